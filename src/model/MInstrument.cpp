@@ -1,0 +1,226 @@
+#include "model/MInstrument.h"
+
+#include "engine/MVoice.h"
+#include "engine/PitchTables.h"
+
+#include <algorithm>
+#include <cstring>
+
+const char* const MInstrument::kDefaultName = "Untitled";
+const char* const MInstrument::kDefaultVendor = "Brackenly";
+const char* const MInstrument::kDefaultGroupName = "Default Group";
+
+MInstrument::MInstrument()
+{
+    buildPitchTables();
+    std::memset(&params, 0, sizeof(params));
+    std::memset(noteVelocity, 127, sizeof(noteVelocity));
+    params.precision = params.activePrecision = 1;
+    params.dfd = params.activeDfd = 1;
+    params.bufferSize = params.activeBufferSize = 44100;
+    params.maxVoice = params.activeMaxVoice = 32;
+    setDefaults();
+    rebuildVoices();
+    newInstrument();
+}
+
+MInstrument::~MInstrument()
+{
+    busy = true;
+    ScopedStructureEdit edit(structureLock);
+    stopAllVoices();
+    removeAllGroups();
+    voices.clear();
+}
+
+void MInstrument::newInstrument()
+{
+    clear();
+    selectGroup(createGroup(kDefaultGroupName));
+    currentGroup = groups.front().get();
+    setDefaults();
+    applyParameters();
+}
+
+void MInstrument::setDefaults()
+{
+    name = kDefaultName;
+    vendor = kDefaultVendor;
+    backgroundImage.clear();
+    layoutXml = defaultLayoutXml();
+
+    params.resample = 2;
+    params.velCurve = 0;
+    params.volume = 0.0f;
+    params.pan = 0.0f;
+    params.lfoType = 0;
+    params.lfoDest = 1;
+    params.lfoSource = 1;
+    params.lfoRate = 3.0f;
+    params.lfoDepth = 0.0f;
+    params.reverbSend = 0.0f;
+    params.ampRangeLow = -48;
+    params.ampRangeHigh = 0;
+    params.outputLimiting = 1;
+    params.drive = 1.0f;
+    params.distortionGain = 0.7f;
+    params.distortionMix = 0.5f;
+    params.delayTime = 0.25f;
+    params.delayFeedback = 0.01f;
+    params.delayMix = 0.5f;
+    params.chorusFrequency = 0.5f;
+    params.chorusModDepth = 0.5f;
+    params.chorusMix = 0.5f;
+    params.reverbSize = 0.6f;
+    params.reverbDamping = 1.0f;
+    params.reverbWidth = 0.7f;
+    params.reverbMix = 0.5f;
+}
+
+void MInstrument::removeAllGroups()
+{
+    selectedGroups.clear();
+    currentGroup = nullptr;
+    groups.clear();
+}
+
+void MInstrument::clear()
+{
+    {
+        ScopedStructureEdit edit(structureLock);
+        stopAllVoices();
+        removeAllGroups();
+    }
+    backgroundFileName.clear();
+    backgroundImage.clear();
+}
+
+SampleGroup* MInstrument::createGroup(const std::string& groupName)
+{
+    auto group = std::make_unique<SampleGroup>(this, groupName);
+    SampleGroup* added = group.get();
+    ScopedStructureEdit edit(structureLock);
+    groups.push_back(std::move(group));
+    // The audio thread selects groups while it plays: keep room for all of them.
+    selectedGroups.reserve(groups.size());
+    currentGroup = added;
+    return added;
+}
+
+void MInstrument::deleteGroup(SampleGroup* group)
+{
+    const int index = indexOfGroup(group);
+    if (index < 0 || groups.size() <= 1)
+        return;
+
+    ScopedStructureEdit edit(structureLock);
+    deselectGroup(group);
+    stopAllVoices();
+    auto owned = std::move(groups[(size_t) index]);
+    groups.erase(groups.begin() + index);
+    if (currentGroup == group)
+        currentGroup = groups.front().get();
+}
+
+void MInstrument::moveGroup(int from, int to)
+{
+    const int n = groupCount();
+    if (from < 0 || from >= n || to < 0 || to >= n || from == to)
+        return;
+    ScopedStructureEdit edit(structureLock);
+    auto moved = std::move(groups[(size_t) from]);
+    groups.erase(groups.begin() + from);
+    groups.insert(groups.begin() + to, std::move(moved));
+}
+
+void MInstrument::changeSelection(SampleGroup* group, bool select) noexcept
+{
+    if (group == nullptr || isGroupSelected(group) == select)
+        return;
+    if (select)
+    {
+        selectedGroups.push_back(group); // capacity reserved in createGroup
+        group->params.selected = 1;
+    }
+    else
+    {
+        selectedGroups.erase(std::find(selectedGroups.begin(), selectedGroups.end(), group));
+        group->params.selected = 0;
+    }
+    if (delegate != nullptr)
+        delegate->groupSelectionChanged();
+}
+
+void MInstrument::selectGroup(SampleGroup* group)
+{
+    ScopedStructureEdit edit(structureLock);
+    changeSelection(group, true);
+}
+
+void MInstrument::deselectGroup(SampleGroup* group)
+{
+    ScopedStructureEdit edit(structureLock);
+    changeSelection(group, false);
+}
+
+void MInstrument::selectGroupInBlock(SampleGroup* group) noexcept
+{
+    changeSelection(group, true);
+}
+
+void MInstrument::deselectGroupInBlock(SampleGroup* group) noexcept
+{
+    changeSelection(group, false);
+}
+
+bool MInstrument::isGroupSelected(const SampleGroup* group) const
+{
+    return std::find(selectedGroups.begin(), selectedGroups.end(), group) != selectedGroups.end();
+}
+
+SampleGroup* MInstrument::groupAt(int index) const
+{
+    if (index < 0 || index >= groupCount())
+        return nullptr;
+    return groups[(size_t) index].get();
+}
+
+int MInstrument::indexOfGroup(const SampleGroup* group) const
+{
+    for (size_t i = 0; i < groups.size(); ++i)
+        if (groups[i].get() == group)
+            return (int) i;
+    return -1;
+}
+
+int MInstrument::currentGroupIndex() const
+{
+    return indexOfGroup(currentGroup);
+}
+
+void MInstrument::setCurrentGroup(int index)
+{
+    currentGroup = groupAt(index);
+}
+
+void MInstrument::applyParameters()
+{
+    if (delegate != nullptr)
+        delegate->parametersChanged();
+}
+
+void MInstrument::setSampleRate(double rate)
+{
+    sampleRate = (float) rate;
+    for (auto& g : groups)
+        g->recomputeGroup();
+}
+
+void MInstrument::stopAllVoices()
+{
+    for (auto& v : voices)
+    {
+        v->cancelPending();
+        v->finish();
+    }
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "engine/MidiEvent.h"
+#include "engine/QVEThreadClient.h"
+#include "engine/StructureLock.h"
+#include "model/InstrumentParams.h"
+#include "model/QVEDelegate.h"
+#include "model/SampleGroup.h"
+#include "model/SampleZone.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class MVoice;
+
+// The instrument: its records, groups and zones (the model) and the sampler
+// engine that plays them. See engine/ThreadRules.h for who may call what;
+// unless a comment says otherwise, operations belong to the message thread.
+class MInstrument : public QVEThreadClient
+{
+public:
+    MInstrument();
+    ~MInstrument() override;
+
+    MInstrument(const MInstrument&) = delete;
+    MInstrument& operator=(const MInstrument&) = delete;
+
+    // --- Persisted part ---
+    std::string name;
+    std::string vendor;
+    InstrumentParams params {};
+    std::string backgroundFileName;
+    std::vector<uint8_t> backgroundImage;
+    std::string layoutXml;
+
+    static const char* const kDefaultName;
+    static const char* const kDefaultVendor;
+    static const char* const kDefaultGroupName;
+    static const char* defaultLayoutXml();
+
+    // --- Model operations ---
+    void newInstrument();
+    void setDefaults();
+    void clear();
+    SampleGroup* createGroup(const std::string& groupName);
+    void deleteGroup(SampleGroup* group);
+    void moveGroup(int from, int to);
+    void selectGroup(SampleGroup* group);
+    void deselectGroup(SampleGroup* group);
+    bool isGroupSelected(const SampleGroup* group) const;
+    int groupCount() const { return (int) groups.size(); }
+    SampleGroup* groupAt(int index) const;
+    int indexOfGroup(const SampleGroup* group) const;
+    int currentGroupIndex() const;
+    void setCurrentGroup(int index);
+    SampleGroup* getCurrentGroup() const { return currentGroup; }
+    const std::vector<SampleGroup*>& getSelectedGroups() const { return selectedGroups; }
+    // Recomputes what the engine derives from `params`, then tells the delegate.
+    // Also called on the audio thread by controller handling: allocation free.
+    void applyParameters();
+    void setDelegate(QVEDelegate* d) { delegate = d; }
+    QVEDelegate* getDelegate() const { return delegate; }
+
+    // --- Files (job thread, with `busy` set by the caller) ---
+    bool load(const std::string& path);
+    bool save(const std::string& path, bool exportInstrument);
+    bool importExs(const std::string& path);
+    static std::string relativePath(const std::string& samplePath, const std::string& instrumentPath);
+    static std::string resolvePath(const std::string& storedPath, const std::string& instrumentPath);
+
+    // --- Engine ---
+    // Makes a zone with the given ranges and loads its sample; null when the load failed.
+    std::unique_ptr<SampleZone> createZone(const std::string& path, int keyLow, int keyHigh,
+                                           int velLow, int velHigh, int rootNote);
+    // Any thread: queues an event for the next block.
+    void addEvent(int type, int channel, int data1, int data2);
+    // Audio thread.
+    void processBlock(float* const* outputs, int outputCount, int sampleCount) noexcept;
+    // Any thread: queues a reset of the controllers.
+    void resetControllers();
+    // Ends and deletes every voice and creates activeMaxVoice new ones.
+    void rebuildVoices();
+    // Stops every voice at once (under the exclusive structure lock), so that
+    // zones may be deleted.
+    void stopAllVoices();
+    // Streaming thread.
+    void serviceStreams() override;
+    // Device start: the output rate the envelopes, LFO and effects run at.
+    void setSampleRate(double rate);
+    float getSampleRate() const { return sampleRate; }
+
+    std::atomic<bool> busy { false };
+    StructureLock structureLock;
+
+    // Group selection from inside processBlock (audio thread, structure already held).
+    void selectGroupInBlock(SampleGroup* group) noexcept;
+    void deselectGroupInBlock(SampleGroup* group) noexcept;
+
+    int voiceCount() const { return (int) voices.size(); }
+    MVoice* voiceAt(int index) const { return voices[(size_t) index].get(); }
+
+    // Playback state (audio thread; read by voices).
+    uint8_t noteVelocity[128];
+    double noteOnTime[128] {};
+    uint8_t controllers[128] {};
+    uint8_t program = 0;
+    int32_t lastNote = 60;
+    bool sustainHeld = false;
+    int32_t bendRange = 2;
+    float bendRatio = 1.0f;
+    float bendTarget = 1.0f;
+    bool bendMoving = false;
+    float masterGain = 1.0f;
+    float masterGainTarget = 1.0f;
+    float panGainLeft = 1.0f;
+    float panGainRight = 1.0f;
+    float lfoValue = 0.0f; // current LFO output, -1..1
+
+private:
+    void changeSelection(SampleGroup* group, bool select) noexcept;
+    void removeAllGroups();
+
+    std::vector<std::unique_ptr<SampleGroup>> groups;
+    std::vector<SampleGroup*> selectedGroups;
+    SampleGroup* currentGroup = nullptr;
+    QVEDelegate* delegate = nullptr;
+
+    std::vector<std::unique_ptr<MVoice>> voices;
+
+    std::mutex queueMutex;
+    std::vector<MidiEvent> incoming;
+    std::vector<MidiEvent> working;
+    size_t nextEvent = 0;
+    double blockStartTime = 0.0;
+
+    float sampleRate = 44100.0f;
+};

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "model/ZoneParams.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+class MInstrument;
+class MSoundFile;
+class SampleGroup;
+
+// One sample of a group: its stored parameters, its audio source and data, and
+// the envelope and gain values the voices read.
+class SampleZone
+{
+public:
+    explicit SampleZone(MInstrument* instrument);
+    ~SampleZone();
+
+    SampleZone(const SampleZone&) = delete;
+    SampleZone& operator=(const SampleZone&) = delete;
+
+    ZoneParams params {};
+
+    MInstrument* instrument() const { return owner; }
+    SampleGroup* group() const { return parentGroup; }
+    void setGroup(SampleGroup* g) { parentGroup = g; }
+
+    // Envelope coefficients and linear gains from this zone's and its group's
+    // parameters at the instrument's output rate. Message thread.
+    void computeEnvelope();
+
+    // --- Sample data (message or job thread unless noted) ---
+
+    // Creates and opens the source (embedded when file is given) and loads the
+    // audio in the instrument's active form. False when nothing could be opened.
+    bool loadSample(const std::string& path, FILE* file = nullptr, int64_t offset = 0);
+    void loadWhole();
+    void preload();
+    // Clamps playback and loop points to the source, refreshes crossfade tail and preload.
+    void validateRegion();
+    // Writes preloadFrames frames starting at file frame `start` into `buffer`
+    // (int16 or float by int16Data, interleaved by the source's channel count) and
+    // returns the file frame where the next fill continues. Streaming thread too.
+    int64_t fill(int64_t start, void* buffer);
+    // Frames of crossfade for the current crossFade choice (0 when off).
+    int crossfadeLength() const;
+
+    MSoundFile* source() const { return soundFile.get(); }
+    const std::string& samplePath() const;
+
+    bool mono = false;
+    bool streamed = false;
+    bool int16Data = true;
+    int32_t preloadFrames = 0;
+    // Interleaved by the source's channel count: the whole sample (memory mode)
+    // or the preload (streaming mode).
+    std::vector<int16_t> data16;
+    std::vector<float> dataFloat;
+    int64_t storedFrames = 0; // frames held in data16/dataFloat
+    std::vector<float> crossfadeTail; // kMaxCrossfadeFrames x channels
+    double lastUse = 0.0;
+    bool loaded = false;
+
+    // Derived by computeEnvelope; single 32-bit values read by the audio thread.
+    float attackCoef = 1.0f;
+    float decayCoef = 0.0f;
+    float releaseCoef = 0.0f;
+    float sustainGain = 1.0f;
+    float panLeft = 1.0f;
+    float panRight = 1.0f;
+    float gainLinear = 1.0f;
+
+    static constexpr int kMaxCrossfadeFrames = 48000;
+
+private:
+    void crossfade(void* buffer, int64_t position, int64_t count);
+
+    MInstrument* owner;
+    SampleGroup* parentGroup = nullptr;
+    std::unique_ptr<MSoundFile> soundFile;
+};

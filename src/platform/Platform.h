@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// The few things that differ between Windows and Linux. Everything else
+// (threads, mutexes, semaphores, files by name) comes from the standard
+// library or the framework.
+namespace platform
+{
+// Opens a file by UTF-8 path (wide-character API on Windows) with a large
+// stdio buffer. Returns null on failure.
+FILE* openFile(const std::string& utf8Path, const char* mode);
+
+// Raises the process limit of simultaneously open files; false when refused.
+bool raiseOpenFileLimit(int count);
+
+// Milliseconds from an arbitrary fixed start, monotonic, sub-millisecond resolution.
+double millisecondClock();
+
+// 64-bit seek and tell on stdio streams.
+bool seek(FILE* file, int64_t position);
+int64_t tell(FILE* file);
+
+// Replaces target with source in one step where the OS allows it.
+bool replaceFile(const std::string& sourceUtf8, const std::string& targetUtf8);
+bool removeFile(const std::string& utf8Path);
+
+// The native path separator.
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+} // namespace platform
