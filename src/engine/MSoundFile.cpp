@@ -1,5 +1,6 @@
 #include "engine/MSoundFile.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -30,40 +31,44 @@ const std::string& MSoundFile::fileName()
 
 bool MSoundFile::writeTo(FILE* file, int32_t format)
 {
-    if (!writeInt32(file, format) || !writeInt32(file, sampleRate()) || !writeInt32(file, channels())
-        || !writeInt32(file, 0) || !writeInt64(file, frameCount()))
-        return false;
-
     const bool openedHere = !isOpen();
     if (openedHere)
-    {
         open(path());
-        if (!isOpen())
-            return true; // the header stays alone: the block announces frames that do not follow
-    }
+    // A source that cannot be read announces no frames, so readers of the
+    // block still find the next item right after its header.
+    const int64_t total = isOpen() ? frameCount() : 0;
+    if (!writeInt32(file, format) || !writeInt32(file, sampleRate()) || !writeInt32(file, channels())
+        || !writeInt32(file, 0) || !writeInt64(file, total))
+        return false;
+    if (!isOpen())
+        return true;
 
     seek(0);
     const int ch = channels();
+    const size_t frameBytes = (size_t) ch * (format == 2 ? sizeof(int16_t) : sizeof(float));
     bool ok = true;
     std::vector<int16_t> ints;
     std::vector<float> floats;
-    for (int64_t done = 0, total = frameCount(); ok && done < total;)
+    for (int64_t done = 0; ok && done < total;)
     {
         const int64_t want = std::min(kWriteChunkFrames, total - done);
-        int64_t got;
+        // Frames the source fails to deliver are written as silence: the header
+        // already promised them.
+        void* data;
         if (format == 2)
         {
             ints.assign((size_t) (want * ch), 0);
-            got = read16(ints.data(), want);
-            ok = got > 0 && std::fwrite(ints.data(), sizeof(int16_t) * (size_t) ch, (size_t) got, file) == (size_t) got;
+            read16(ints.data(), want);
+            data = ints.data();
         }
         else
         {
             floats.assign((size_t) (want * ch), 0.0f);
-            got = readFloat(floats.data(), want);
-            ok = got > 0 && std::fwrite(floats.data(), sizeof(float) * (size_t) ch, (size_t) got, file) == (size_t) got;
+            readFloat(floats.data(), want);
+            data = floats.data();
         }
-        done += got;
+        ok = std::fwrite(data, frameBytes, (size_t) want, file) == (size_t) want;
+        done += want;
     }
 
     if (openedHere)
