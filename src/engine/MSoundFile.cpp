@@ -1,5 +1,7 @@
 #include "engine/MSoundFile.h"
 
+#include "platform/Platform.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -22,15 +24,26 @@ bool writeInt64(FILE* file, int64_t v)
 
 const std::string& MSoundFile::fileName()
 {
+    // Either separator counts: stored paths use backslashes, native ones may not.
     const std::string& p = path();
-    const auto slash = p.find_last_of('\\');
-    if (slash != std::string::npos)
-        name = p.substr(slash + 1);
+    const auto slash = p.find_last_of("\\/");
+    name = slash != std::string::npos ? p.substr(slash + 1) : p;
     return name;
+}
+
+std::string MSoundFile::nativePath(const std::string& path)
+{
+    std::string native = path;
+    for (char& c : native)
+        if (c == '\\' || c == '/')
+            c = platform::kSeparator;
+    return native;
 }
 
 bool MSoundFile::writeTo(FILE* file, int32_t format)
 {
+    if (file == nullptr || (format != 2 && format != 4))
+        return false;
     const bool openedHere = !isOpen();
     if (openedHere)
         open(path());

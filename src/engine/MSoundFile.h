@@ -33,5 +33,8 @@ public:
     virtual int64_t loopEnd() const { return 0; }
     virtual uint8_t unityNote() const { return 0; }
 
+    // Stored paths may use either separator; this gives the form the OS opens.
+    static std::string nativePath(const std::string& path);
+
     std::string name;
 };

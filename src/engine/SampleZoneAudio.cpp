@@ -1,0 +1,351 @@
+// Sample data of a zone: loading a source, the preload and streaming fills with
+// loop unrolling and crossfade, and region validation.
+
+#include "model/SampleZone.h"
+
+#include "engine/MAudioFile.h"
+#include "engine/MEmbeddedSoundFile.h"
+#include "engine/MWaveFile.h"
+#include "model/MInstrument.h"
+#include "platform/Platform.h"
+
+#include <algorithm>
+#include <new>
+#include <optional>
+
+namespace
+{
+// Largest number of values one zone may hold in memory (8 GiB of floats).
+constexpr int64_t kMaxValues = int64_t(1) << 31;
+
+// Reads `count` frames to frame `at` of an interleaved buffer.
+int64_t readInto(MSoundFile& src, void* buffer, bool int16Data, int64_t at, int64_t count)
+{
+    const int ch = src.channels();
+    if (int16Data)
+        return src.read16(static_cast<int16_t*>(buffer) + at * ch, count);
+    return src.readFloat(static_cast<float*>(buffer) + at * ch, count);
+}
+
+// Makes `values` zeroed values in whichever of the two buffers is in use and
+// frees the other; false when the memory cannot be had.
+bool allocate(SampleZone& zone, int64_t values)
+{
+    if (values < 0 || values > kMaxValues)
+        return false;
+    try
+    {
+        if (zone.int16Data)
+        {
+            zone.data16.assign((size_t) values, 0);
+            std::vector<float>().swap(zone.dataFloat);
+        }
+        else
+        {
+            zone.dataFloat.assign((size_t) values, 0.0f);
+            std::vector<int16_t>().swap(zone.data16);
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        std::vector<int16_t>().swap(zone.data16);
+        std::vector<float>().swap(zone.dataFloat);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+int SampleZone::crossfadeLength() const
+{
+    switch (params.crossFade)
+    {
+        case 1: return 4800;
+        case 2: return 9600;
+        case 3: return kMaxCrossfadeFrames;
+        default: return 0;
+    }
+}
+
+namespace
+{
+std::unique_ptr<MSoundFile> openSource(const std::string& path, FILE* file, int64_t offset)
+{
+    std::unique_ptr<MSoundFile> src;
+    if (file != nullptr)
+        src = std::make_unique<MEmbeddedSoundFile>();
+    else
+        src = std::make_unique<MWaveFile>();
+    if (src->open(path, file, offset))
+        return src;
+    if (file != nullptr)
+        return nullptr;
+    // Everything the engine's own parser refuses goes to the framework.
+    src = std::make_unique<MAudioFile>();
+    return src->open(path) ? std::move(src) : nullptr;
+}
+} // namespace
+
+bool SampleZone::loadSample(const std::string& path, FILE* file, int64_t offset)
+{
+    // The new source is opened first: a file that cannot be read leaves the
+    // zone as it was (a playing zone keeps its sample).
+    std::unique_ptr<MSoundFile> src = openSource(path, file, offset);
+    if (src == nullptr || src->frameCount() < 1)
+        return false;
+
+    // A zone that already plays in a group is reloaded with its voices
+    // stopped and the audio thread held off, since its buffers are replaced.
+    MInstrument* inst = owner;
+    std::optional<ScopedStructureEdit> edit;
+    if (parentGroup != nullptr)
+    {
+        edit.emplace(inst->structureLock);
+        inst->stopAllVoices();
+    }
+    std::lock_guard<std::recursive_mutex> lock(sourceMutex);
+
+    const bool firstLoad = soundFile == nullptr;
+    soundFile = std::move(src);
+    loaded = false;
+    const InstrumentParams& ip = inst->params;
+    streamed = ip.activeDfd != 0;
+    int16Data = ip.activePrecision == 1;
+    preloadFrames = ip.activeBufferSize;
+    mono = soundFile->channels() == 1;
+
+    params.sampleEnd = soundFile->frameCount() - 1;
+    if (firstLoad)
+    {
+        params.loopMode = 0;
+        params.attack = 0.0f;
+        params.decay = 0.0f;
+        params.sustain = 0.0f;
+        params.release = 100.0f;
+    }
+    if (soundFile->hasLoop())
+    {
+        if (firstLoad)
+            params.loopMode = 2;
+        params.loopStart = soundFile->loopStart();
+        params.loopEnd = soundFile->loopEnd();
+    }
+    else
+    {
+        params.loopStart = 0;
+        params.loopEnd = params.sampleEnd;
+    }
+    if (soundFile->hasSamplerChunk() && firstLoad)
+        params.rootNote = soundFile->unityNote();
+
+    storedFrames = 0;
+    crossfadeFrames = 0;
+    if (streamed)
+        preload();
+    else
+        loadWhole();
+    loaded = storedFrames > 0;
+    if (loaded)
+        computeEnvelope();
+    return loaded;
+}
+
+void SampleZone::loadWhole()
+{
+    std::lock_guard<std::recursive_mutex> lock(sourceMutex);
+    MSoundFile* src = soundFile.get();
+    if (src == nullptr || !src->isOpen())
+        return;
+    src->seek(0);
+    const int64_t frames = src->frameCount();
+    storedFrames = 0;
+    if (!allocate(*this, frames * src->channels()))
+    {
+        src->close();
+        return;
+    }
+    void* buffer = int16Data ? (void*) data16.data() : (void*) dataFloat.data();
+    readInto(*src, buffer, int16Data, 0, frames);
+    src->close();
+    storedFrames = frames;
+}
+
+void SampleZone::preload()
+{
+    std::lock_guard<std::recursive_mutex> lock(sourceMutex);
+    MSoundFile* src = soundFile.get();
+    if (src == nullptr)
+        return;
+    src->reopen();
+    if (!src->isOpen() || preloadFrames < 1)
+        return;
+
+    const int64_t values = (int64_t) preloadFrames * src->channels();
+    const size_t held = int16Data ? data16.size() : dataFloat.size();
+    if ((int64_t) held != values || storedFrames != preloadFrames)
+    {
+        // New size: only at load time, before voices can see the zone.
+        storedFrames = 0;
+        if (!allocate(*this, values))
+        {
+            src->close();
+            return;
+        }
+        fill(params.sampleStart, int16Data ? (void*) data16.data() : (void*) dataFloat.data());
+    }
+    else if (int16Data)
+    {
+        // Voices may be reading the preload: refill a copy, then write it over
+        // the buffer in place rather than freeing the one they read.
+        std::vector<int16_t> fresh((size_t) values, 0);
+        fill(params.sampleStart, fresh.data());
+        std::copy(fresh.begin(), fresh.end(), data16.begin());
+    }
+    else
+    {
+        std::vector<float> fresh((size_t) values, 0.0f);
+        fill(params.sampleStart, fresh.data());
+        std::copy(fresh.begin(), fresh.end(), dataFloat.begin());
+    }
+    src->close();
+    storedFrames = preloadFrames;
+    lastUse = platform::millisecondClock();
+}
+
+void SampleZone::validateRegion()
+{
+    std::lock_guard<std::recursive_mutex> lock(sourceMutex);
+    MSoundFile* src = soundFile.get();
+    if (src == nullptr)
+        return;
+
+    const int64_t n = src->frameCount();
+    ZoneParams& p = params;
+    // Negative starts only come from damaged files; they would read before the data.
+    p.sampleStart = std::max<int64_t>(p.sampleStart, 0);
+    p.sampleEnd = std::min(p.sampleEnd, n - 1);
+    p.sampleStart = std::min(p.sampleStart, n - 1);
+    p.sampleEnd = std::max<int64_t>(p.sampleEnd, 1);
+    p.sampleStart = std::min(p.sampleStart, p.sampleEnd - 1);
+    p.loopEnd = std::min(p.loopEnd, p.sampleEnd);
+    p.loopStart = std::max(p.loopStart, p.sampleStart);
+    p.loopEnd = std::max<int64_t>(p.loopEnd, 1);
+    p.loopStart = std::min(p.loopStart, p.loopEnd - 1);
+
+    if (p.crossFade >= 1)
+    {
+        // The tail holds the frames just before the loop start. When fewer
+        // than the crossfade length exist, the crossfade shortens to them
+        // rather than fading the loop's end towards silence.
+        const int ch = src->channels();
+        const int64_t frames = std::min<int64_t>(crossfadeLength(), p.loopStart);
+        crossfadeFrames = 0;
+        crossfadeTail.assign((size_t) (std::max<int64_t>(frames, 0) * ch), 0.0f);
+        if (frames > 0)
+        {
+            src->reopen();
+            if (src->isOpen())
+            {
+                src->seek(p.loopStart - frames);
+                src->readFloat(crossfadeTail.data(), frames);
+                src->close();
+                crossfadeFrames = frames;
+            }
+        }
+    }
+
+    if (streamed)
+        preload();
+}
+
+void SampleZone::crossfade(void* buffer, int64_t position, int64_t count)
+{
+    const int ch = soundFile->channels();
+    const float* tail = crossfadeTail.data() + (crossfadeFrames - count) * ch;
+    for (int64_t i = 0; i < count; ++i)
+    {
+        const float c = (float) i / (float) count;
+        const int64_t at = (position + i) * ch;
+        for (int k = 0; k < ch; ++k)
+        {
+            const float t = tail[i * ch + k];
+            if (int16Data)
+            {
+                int16_t& v = static_cast<int16_t*>(buffer)[at + k];
+                const float mixed = (float) v * (1.0f - c) + t * 32768.0f * c;
+                v = (int16_t) std::clamp(mixed, -32768.0f, 32767.0f);
+            }
+            else
+            {
+                float& v = static_cast<float*>(buffer)[at + k];
+                v = v * (1.0f - c) + t * c;
+            }
+        }
+    }
+}
+
+int64_t SampleZone::fill(int64_t a, void* buffer)
+{
+    std::lock_guard<std::recursive_mutex> lock(sourceMutex);
+    MSoundFile* src = soundFile.get();
+    if (src == nullptr)
+        return a;
+    src->reopen();
+    if (!src->isOpen())
+        return a;
+
+    const int64_t b = preloadFrames;
+    const int ch = src->channels();
+    // The editor may rewrite the loop while we run: take one consistent copy.
+    const int64_t loopStart = params.loopStart;
+    const int64_t loopEnd = params.loopEnd;
+    const int64_t loopLength = loopEnd - loopStart;
+    const int64_t x = std::min<int64_t>(crossfadeLength(), crossfadeFrames);
+
+    int64_t result;
+    src->seek(a);
+    if (params.loopMode == 2 && loopLength > 0 && loopStart >= 0 && loopEnd < a + b)
+    {
+        // A stream position past the loop end (the loop moved) restarts the loop.
+        const int64_t d = std::max<int64_t>(loopEnd - a, 0);
+        const int64_t passes = (b - d) / loopLength;
+        const int64_t rest = (b - d) % loopLength;
+        if (d > 0)
+        {
+            readInto(*src, buffer, int16Data, 0, d);
+            if (x > 0)
+                crossfade(buffer, std::max<int64_t>(0, d - x), std::min(d, x));
+        }
+        const int64_t blend = std::min(loopLength, x);
+        int64_t at = d;
+        bool wholePass = false;
+        for (int64_t k = 0; k < passes; ++k, at += loopLength)
+        {
+            if (wholePass)
+            {
+                // Every pass is the same frames with the same blend: copy the first.
+                const size_t bytes = (size_t) (loopLength * ch) * (int16Data ? sizeof(int16_t) : sizeof(float));
+                const size_t from = (size_t) (d * ch) * (int16Data ? sizeof(int16_t) : sizeof(float));
+                const size_t to = (size_t) (at * ch) * (int16Data ? sizeof(int16_t) : sizeof(float));
+                std::copy_n(static_cast<const char*>(buffer) + from, bytes, static_cast<char*>(buffer) + to);
+                continue;
+            }
+            src->seek(loopStart);
+            wholePass = readInto(*src, buffer, int16Data, at, loopLength) == loopLength;
+            if (x > 0)
+                crossfade(buffer, at + loopLength - blend, blend);
+        }
+        src->seek(loopStart);
+        result = loopStart;
+        if (rest > 0)
+            result += readInto(*src, buffer, int16Data, at, rest);
+    }
+    else
+    {
+        result = a + readInto(*src, buffer, int16Data, 0, b);
+    }
+
+    src->close();
+    lastUse = platform::millisecondClock();
+    return result;
+}
