@@ -2,6 +2,7 @@
 
 #include "engine/MVoice.h"
 #include "engine/PitchTables.h"
+#include "engine/StreamingThread.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,10 +23,15 @@ MInstrument::MInstrument()
     setDefaults();
     rebuildVoices();
     newInstrument();
+    // Last: the streaming thread may call serviceStreams from now on.
+    StreamingThread::registerClient(this);
 }
 
 MInstrument::~MInstrument()
 {
+    // First, before the structure lock that serviceStreams also takes: returns
+    // once the streaming thread has left this instrument.
+    StreamingThread::unregisterClient(this);
     busy = true;
     ScopedStructureEdit edit(structureLock);
     stopAllVoices();

@@ -76,6 +76,11 @@ public:
     // Makes a zone with the given ranges and loads its sample; null when the load failed.
     std::unique_ptr<SampleZone> createZone(const std::string& path, int keyLow, int keyHigh,
                                            int velLow, int velHigh, int rootNote);
+    // Loader (job thread): in streaming mode, while more than kMaxOpenSources
+    // sample files are open, closes those of zones unused for kIdleSourceMs.
+    void closeIdleSources();
+    static constexpr int kMaxOpenSources = 1000;
+    static constexpr double kIdleSourceMs = 1000.0;
     // Any thread: queues an event for the next block.
     void addEvent(int type, int channel, int data1, int data2);
     // Audio thread.

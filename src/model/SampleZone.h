@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,7 @@ public:
     std::vector<float> dataFloat;
     int64_t storedFrames = 0; // frames held in data16/dataFloat
     std::vector<float> crossfadeTail; // kMaxCrossfadeFrames x channels
+    int64_t crossfadeFrames = 0;      // frames held in crossfadeTail, ending just before loopStart
     double lastUse = 0.0;
     bool loaded = false;
 
@@ -75,6 +77,11 @@ public:
     float gainLinear = 1.0f;
 
     static constexpr int kMaxCrossfadeFrames = 48000;
+
+    // Serialises the source, its file position and the crossfade tail between
+    // the loader, the editor and the streaming thread. Never taken by the audio
+    // thread. Lock order: structure lock, then a voice's mutex, then this.
+    std::recursive_mutex sourceMutex;
 
 private:
     void crossfade(void* buffer, int64_t position, int64_t count);
