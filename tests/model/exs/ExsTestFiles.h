@@ -1,0 +1,210 @@
+#pragma once
+
+#include "model/QVEDelegate.h"
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+// A tiny writer of EXS24 instrument files in either byte order, with only the
+// fields the importer reads, plus small WAV files and a recording delegate.
+namespace exstest
+{
+struct ZoneSpec
+{
+    std::string name = "zone";
+    uint8_t options = 0;
+    uint8_t rootKey = 60;
+    int8_t fineTune = 0;
+    int8_t pan = 0;
+    int8_t volume = 0;
+    uint8_t keyLow = 0, keyHigh = 127, velLow = 0, velHigh = 127;
+    uint32_t sampleStart = 0, sampleEnd = 999, loopStart = 0, loopEnd = 999;
+    uint16_t loopOn = 0;
+    uint32_t group = 0;
+    uint32_t sample = 0;
+    uint32_t dataSize = 128;
+};
+
+struct GroupSpec
+{
+    std::string name = "group";
+    int8_t volume = 0;
+    uint8_t velLow = 0, velHigh = 127;
+    uint16_t releaseTrigger = 0;
+    uint8_t selectType = 0, selectValue = 0, ccLow = 0, ccHigh = 0;
+    uint8_t keyLow = 0, keyHigh = 127;
+    uint32_t dataSize = 120;
+};
+
+struct SampleSpec
+{
+    std::string name;      // the header name
+    std::string folder;
+    std::string fileName;
+    uint32_t dataSize = 592;
+};
+
+struct ExsSpec
+{
+    bool bigEndian = false;
+    std::string name = "Piano";
+    uint32_t instrumentDataSize = 40;
+    std::vector<ZoneSpec> zones;
+    std::vector<GroupSpec> groups;
+    std::vector<SampleSpec> samples;
+    // Counts written into the instrument object; -1 writes the list sizes.
+    int64_t zoneCount = -1, groupCount = -1, sampleCount = -1;
+};
+
+class ObjectWriter
+{
+public:
+    ObjectWriter(std::vector<uint8_t>& out, bool big, uint32_t type, uint32_t dataSize, const std::string& name)
+        : out(out), big(big), start(out.size()), size(dataSize)
+    {
+        out.resize(start + 84 + dataSize, 0);
+        put32(0, type);
+        put32(4, dataSize);
+        std::memcpy(&out[start + 16], big ? "SOBT" : "TBOS", 4);
+        putText(20, name, 64);
+    }
+
+    // Fields beyond the object's data are left out, as in a short object.
+    void put8(size_t offset, uint8_t v)
+    {
+        if (offset < 84 + size)
+            out[start + offset] = v;
+    }
+    void put16(size_t offset, uint16_t v)
+    {
+        put8(offset + (big ? 0 : 1), (uint8_t) (v >> 8));
+        put8(offset + (big ? 1 : 0), (uint8_t) v);
+    }
+    void put32(size_t offset, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            put8(offset + (size_t) (big ? 3 - i : i), (uint8_t) (v >> (8 * i)));
+    }
+    // Copies at most `field` bytes; a text that fills the field has no NUL.
+    void putText(size_t offset, const std::string& text, size_t field)
+    {
+        for (size_t i = 0; i < text.size() && i < field; ++i)
+            put8(offset + i, (uint8_t) text[i]);
+    }
+
+private:
+    std::vector<uint8_t>& out;
+    bool big;
+    size_t start;
+    uint32_t size;
+};
+
+inline std::vector<uint8_t> buildExs(const ExsSpec& spec)
+{
+    std::vector<uint8_t> out;
+    const bool big = spec.bigEndian;
+    {
+        ObjectWriter o(out, big, 0x101, spec.instrumentDataSize, spec.name);
+        o.put32(88, (uint32_t) (spec.zoneCount >= 0 ? spec.zoneCount : (int64_t) spec.zones.size()));
+        o.put32(92, (uint32_t) (spec.groupCount >= 0 ? spec.groupCount : (int64_t) spec.groups.size()));
+        o.put32(96, (uint32_t) (spec.sampleCount >= 0 ? spec.sampleCount : (int64_t) spec.samples.size()));
+    }
+    for (const ZoneSpec& z : spec.zones)
+    {
+        ObjectWriter o(out, big, 0x1000101, z.dataSize, z.name);
+        o.put8(84, z.options);
+        o.put8(85, z.rootKey);
+        o.put8(86, (uint8_t) z.fineTune);
+        o.put8(87, (uint8_t) z.pan);
+        o.put8(88, (uint8_t) z.volume);
+        o.put8(90, z.keyLow);
+        o.put8(91, z.keyHigh);
+        o.put8(93, z.velLow);
+        o.put8(94, z.velHigh);
+        o.put32(96, z.sampleStart);
+        o.put32(100, z.sampleEnd);
+        o.put32(104, z.loopStart);
+        o.put32(108, z.loopEnd);
+        o.put16(116, z.loopOn);
+        o.put32(172, z.group);
+        o.put32(176, z.sample);
+        // Whatever lies beyond the importer's room must not reach it.
+        for (size_t i = 436; i < 84 + (size_t) z.dataSize; ++i)
+            o.put8(i, 0xEE);
+    }
+    for (const GroupSpec& g : spec.groups)
+    {
+        ObjectWriter o(out, big, 0x2000101, g.dataSize, g.name);
+        o.put8(84, (uint8_t) g.volume);
+        o.put8(89, g.velLow);
+        o.put8(90, g.velHigh);
+        o.put16(156, g.releaseTrigger);
+        o.put8(168, g.selectType);
+        o.put8(169, g.selectValue);
+        o.put8(170, g.ccLow);
+        o.put8(171, g.ccHigh);
+        o.put8(172, g.keyLow);
+        o.put8(173, g.keyHigh);
+        for (size_t i = 432; i < 84 + (size_t) g.dataSize; ++i)
+            o.put8(i, 0xEE);
+    }
+    for (const SampleSpec& s : spec.samples)
+    {
+        ObjectWriter o(out, big, 0x3000101, s.dataSize, s.name);
+        o.putText(164, s.folder, 256);
+        o.putText(420, s.fileName, 256);
+        for (size_t i = 676; i < 84 + (size_t) s.dataSize; ++i)
+            o.put8(i, 0xEE);
+    }
+    // A parameter object follows the samples in real files; it is never read.
+    ObjectWriter(out, big, 0x4000101, 64, "Default Param");
+    return out;
+}
+
+// A 16-bit mono PCM WAV file holding a sine of `frames` frames.
+void writeWav(const std::string& path, int frames, int rate = 44100, double hz = 441.0);
+
+// Records what the importer asks and answers from a table.
+class RecordingDelegate : public QVEDelegate
+{
+public:
+    std::string folderAnswer;                       // answer to the samples-folder question
+    std::map<std::string, std::string> replacements; // missing path -> replacement
+    int folderQuestions = 0;
+    std::vector<std::string> located;  // missing paths asked for, in order
+    std::vector<std::string> loading;  // paths announced by loadingSample
+    std::vector<float> progress;
+    int selectionChanges = 0;
+    int parameterChanges = 0;
+
+    bool loadingSample(float p, const char*, const char* samplePath) override
+    {
+        progress.push_back(p);
+        loading.emplace_back(samplePath);
+        return true;
+    }
+    void savingSample(float, const char*, const char*) override {}
+    void groupSelectionChanged() override { ++selectionChanges; }
+    void locateSample(const char* path, char* replacement) override
+    {
+        std::string answer;
+        if (path[0] == '\0')
+        {
+            ++folderQuestions;
+            answer = folderAnswer;
+        }
+        else
+        {
+            located.emplace_back(path);
+            auto it = replacements.find(path);
+            if (it != replacements.end())
+                answer = it->second;
+        }
+        std::strncpy(replacement, answer.c_str(), kLocateBufferSize - 1);
+    }
+    void parametersChanged() override { ++parameterChanges; }
+};
+} // namespace exstest
