@@ -137,13 +137,17 @@ bool MWaveFile::readAt(int64_t at, void* into, size_t bytes)
     return platform::seek(file, at) && std::fread(into, 1, bytes, file) == bytes;
 }
 
-// A chunk id is four printable ASCII characters.
+// Whether a chunk plausibly starts here: an id of letters, digits, spaces or
+// underscores, and a size that fits in what remains.
 bool MWaveFile::chunkIdAt(int64_t at, int64_t end)
 {
-    uint8_t id[4];
-    if (at + 8 > end || !readAt(at, id, 4))
+    uint8_t h[8];
+    if (at + 8 > end || !readAt(at, h, sizeof(h)))
         return false;
-    return std::all_of(id, id + 4, [](uint8_t c) { return c >= 0x20 && c <= 0x7E; });
+    const bool idOk = std::all_of(h, h + 4, [](uint8_t c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '_';
+    });
+    return idOk && (int64_t) u32(h + 4) <= end - at - 8;
 }
 
 bool MWaveFile::parse(int64_t fileSize)
@@ -162,10 +166,11 @@ bool MWaveFile::parse(int64_t fileSize)
     riffSize = u32(header + 4);
     // Every size below is checked against the bytes the file really has, so a
     // lying header can neither make us read outside it nor allocate for it.
-    if (riffSize + 8 > fileSize)
+    // One byte over is a writer that counted a pad byte it never wrote.
+    if (riffSize + 8 > fileSize + 1)
         return false;
 
-    const int64_t end = riffSize + 8;
+    const int64_t end = std::min(riffSize + 8, fileSize);
     bool haveFormat = false, haveData = false;
     for (int64_t at = 12; at + 8 <= end;)
     {
@@ -270,6 +275,8 @@ template <typename T>
 int64_t MWaveFile::readFrames(T* out, int64_t count)
 {
     const int64_t total = framesToRead(count);
+    if (total == 0)
+        return 0;
     uint8_t* scratch = scratchBuffer();
     const int64_t perPass = kScratchBytes / blockAlign;
     int64_t done = 0;
