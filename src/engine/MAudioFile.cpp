@@ -18,9 +18,10 @@ juce::File fileFor(const std::string& path)
 
 int16_t toInt16(float v)
 {
-    // Full-scale 32-bit value, upper 16 bits kept.
-    const double clamped = std::clamp((double) v, -1.0, 1.0);
-    return (int16_t) ((int32_t) (clamped * 2147483647.0) >> 16);
+    // Full-scale 32-bit value, upper 16 bits kept. Scaling by 2^31 (not 2^31 - 1)
+    // gives 16-bit sources back bit for bit.
+    const double scaled = std::clamp((double) v * 2147483648.0, -2147483648.0, 2147483647.0);
+    return (int16_t) ((int32_t) scaled >> 16);
 }
 } // namespace
 

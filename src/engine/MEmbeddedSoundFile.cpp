@@ -126,8 +126,8 @@ int64_t MEmbeddedSoundFile::read16(int16_t* out, int64_t count)
         const int64_t got = readRaw(buffer, std::min(kConvertFrames, count - done));
         for (int64_t i = 0; i < got * numChannels; ++i)
         {
-            const double v = std::clamp((double) buffer[i], -1.0, 1.0);
-            out[done * numChannels + i] = (int16_t) ((int32_t) (v * 2147483647.0) >> 16);
+            const double v = std::clamp((double) buffer[i] * 2147483648.0, -2147483648.0, 2147483647.0);
+            out[done * numChannels + i] = (int16_t) ((int32_t) v >> 16);
         }
         done += got;
         if (got == 0)
