@@ -5,9 +5,21 @@
 class MInstrument;
 class SampleZone;
 
+// Per-sample instrument values that a voice reads while it renders a span of
+// samples (filled by processBlock for the samples between two events).
+struct VoiceSpanInput
+{
+    const float* bendRatio;    // pitch-bend ratio of each sample
+    const float* bendMoving;   // nonzero where the bend ratio changed at that sample
+    const float* lfoValue;     // LFO output of each sample
+    float lfoDepth;            // constant across the span
+    int32_t lfoDest;           // constant across the span
+};
+
 // Plays one zone held in memory: interpolated reading, envelope, gains, glide.
 // Audio thread, except construction and destruction (structure lock held).
-// Virtual operations keep the slot order of the engine's voice interface.
+// Virtual operations keep the slot order of the engine's voice interface;
+// renderSpan follows them.
 class MVoice
 {
 public:
@@ -32,14 +44,49 @@ public:
     virtual void setSustained(bool s) noexcept { sustained = s; }
     virtual bool matchesPending(int note, int channel) const noexcept;
     virtual void stepEnvelope() noexcept;
-    virtual void readInterpolated(float position, float& left, float& right) noexcept;
+    virtual void readInterpolated(double position, float& left, float& right) noexcept;
     virtual void readFrame(int64_t frame, float& left, float& right, bool otherBuffer) noexcept;
 
+    // Renders samples [0, count) of `in` into left/right, exactly as `count`
+    // calls of render would with those instrument values. Stops after the
+    // sample at which the voice finished (possibly starting its pending note),
+    // so the caller can route the rest by the new zone. Returns the number of
+    // samples written (0 when the voice is idle); silent samples are written as 0.
+    virtual int renderSpan(const VoiceSpanInput& in, int count, float* left, float* right) noexcept;
+
     bool isPending() const noexcept { return pending; }
+    bool isKilled() const noexcept { return killed; }
+    bool isAttacking() const noexcept { return attacking; }
     float envelopeLevel() const noexcept { return envelope; }
+    double playPosition() const noexcept { return position; }
+    double currentIncrement() const noexcept { return increment; }
+    float currentVelocityGain() const noexcept { return velocityGain; }
+    SampleZone* pendingStartZone() const noexcept { return pendingZone; }
 
 protected:
     void updateIncrement() noexcept;
+    void updateIncrement(float bend, float lfo, float lfoDepth, int32_t lfoDest) noexcept;
+    // Called by finish: a streaming voice withdraws its refill requests.
+    virtual void stopStream() noexcept {}
+
+    // Memory-mode frame access shared by both voice kinds (preload in streaming mode).
+    void readZoneFrame(int64_t frame, float& left, float& right) const noexcept;
+
+    // The per-sample work after the read: envelope, gains, glide, advance.
+    // Shared by render and the span loops so that both produce the same values.
+    struct SpanConstants;
+    void loadConstants(SpanConstants& k) const noexcept;
+    template <int Quality, bool Int16, bool Mono>
+    void readMemory(double x, float& left, float& right) const noexcept;
+    template <int Quality, bool Int16, bool Mono>
+    struct MemoryReader;
+    // Points data/stride/lastFrame at the zone's stored frames (whole sample or preload).
+    void bindZoneData(const SampleZone* z, int64_t maxFrames) noexcept;
+    template <class Reader>
+    int renderLoop(Reader& reader, const VoiceSpanInput& in, int count, float* left, float* right) noexcept;
+    template <class Reader>
+    bool renderOne(Reader& reader, const SpanConstants& k, float bend, bool bendMoving, float lfo,
+                   float lfoDepth, int32_t lfoDest, float& left, float& right) noexcept;
 
     MInstrument* instrument;
     SampleZone* currentZone = nullptr;
@@ -80,4 +127,11 @@ protected:
     float glideTime = 0.0f;
     float previousLeft = 0.0f;
     float previousRight = 0.0f;
+
+    uint32_t finishSerial = 0;    // counts finish calls; lets span loops notice a finish
+
+    // Zone data as seen by the reader: set at a fresh start.
+    const void* data = nullptr;   // int16_t or float, interleaved by `stride`
+    int32_t stride = 2;           // values per stored frame
+    int64_t lastFrame = -1;       // last readable frame of `data`
 };

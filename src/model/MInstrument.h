@@ -83,6 +83,12 @@ public:
     static constexpr double kIdleSourceMs = 1000.0;
     // Any thread: queues an event for the next block.
     void addEvent(int type, int channel, int data1, int data2);
+    // Offline rendering (any thread): queues an event for the next block at an
+    // exact sample offset, through the same queue as addEvent.
+    void addEventAt(int type, int channel, int data1, int data2, int sampleOffset);
+    // Tests and offline rendering: replaces the millisecond clock of event
+    // timing, voice age and release-trigger decay (null restores the system clock).
+    void setClock(double (*clock)(void* context), void* context);
     // Audio thread.
     void processBlock(float* const* outputs, int outputCount, int sampleCount) noexcept;
     // Any thread: queues a reset of the controllers.
@@ -124,6 +130,9 @@ public:
     float panGainLeft = 1.0f;
     float panGainRight = 1.0f;
     float lfoValue = 0.0f; // current LFO output, -1..1
+    // Offline rendering: a streaming voice waits for the refills it requested
+    // instead of playing stale buffers, as if every refill had arrived in time.
+    bool waitForStreamRefills = false;
 
 private:
     void changeSelection(SampleGroup* group, bool select) noexcept;
@@ -143,4 +152,23 @@ private:
     double blockStartTime = 0.0;
 
     float sampleRate = 44100.0f;
+
+    // Playback (audio thread unless noted), MInstrumentPlayback*.cpp.
+    double now() const noexcept;
+    void queueEvent(const MidiEvent& event, bool mayGrow);
+    void dispatchEvents(int sample, bool last) noexcept;
+    void handleEvent(const MidiEvent& event, double time) noexcept;
+    void handleController(int number, int value) noexcept;
+    void updateSelection(const MidiEvent& event) noexcept;
+    void trigger(SampleGroup* group, int note, int velocity, double time) noexcept;
+    SampleZone* pickZone(SampleGroup* group, int note, int velocity) noexcept;
+    void choke(const SampleZone* zone) noexcept;
+    MVoice* allocateVoice() noexcept;
+    void releaseNote(int note, int channel) noexcept;
+    void renderSpan(float* const* outputs, int outputCount, int from, int to) noexcept;
+
+    double (*clockFunction)(void*) = nullptr;
+    void* clockContext = nullptr;
+    // Per-sample control values of a span and one voice's output; sized in rebuildVoices.
+    std::vector<float> spanScratch;
 };

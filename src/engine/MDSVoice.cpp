@@ -1,0 +1,315 @@
+#include "engine/MDSVoice.h"
+
+#include "engine/MVoiceRender.h"
+#include "engine/StreamingThread.h"
+#include "model/MInstrument.h"
+#include "model/SampleZone.h"
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+constexpr uint64_t packRequest(uint32_t serial, uint32_t count) noexcept
+{
+    return ((uint64_t) serial << 32) | count;
+}
+} // namespace
+
+MDSVoice::MDSVoice(MInstrument* owner, int32_t frames, bool int16)
+    : MVoice(owner), capacityFrames(std::max(frames, 1)), int16Buffers(int16)
+{
+    const size_t values = (size_t) capacityFrames * 2;
+    for (int b = 0; b < 2; ++b)
+    {
+        if (int16Buffers)
+            buffers16[b] = std::make_unique<int16_t[]>(values); // value-initialised: zeroed
+        else
+            buffersFloat[b] = std::make_unique<float[]>(values);
+    }
+}
+
+MDSVoice::~MDSVoice() = default;
+
+const void* MDSVoice::bufferData(int index) const noexcept
+{
+    return int16Buffers ? (const void*) buffers16[index].get() : (const void*) buffersFloat[index].get();
+}
+
+int64_t MDSVoice::bufferLastFrame() const noexcept
+{
+    return std::min<int64_t>(bufferFrames, (int64_t) capacityFrames * 2 / stride) - 1;
+}
+
+bool MDSVoice::start(SampleZone* z, int n, int velocity, int c) noexcept
+{
+    if (z == nullptr)
+        return false;
+    if (!pending && !active)
+    {
+        // Zone data in another sample format than the buffers cannot stream.
+        if (z->int16Data != int16Buffers)
+            return false;
+        const InstrumentParams& ip = instrument->params;
+        streamPosition = 0.0;
+        bufferFrames = std::clamp(ip.activeBufferSize, 1, capacityFrames);
+        bufferIndex = -1;
+
+        const ZoneParams& zp = z->params;
+        const int64_t b = bufferFrames;
+        const int64_t loopLength = zp.loopEnd - zp.loopStart;
+        int64_t next = zp.sampleStart + b;
+        if (zp.loopMode == 2 && zp.loopEnd < zp.sampleStart + b && loopLength > 0)
+            next = zp.loopStart + (b + zp.sampleStart - zp.loopEnd) % loopLength;
+
+        streamZone.store(z, std::memory_order_relaxed);
+        startFrame.store(next, std::memory_order_relaxed);
+        requests = 1; // both buffers
+        postRequest(++serial, requests);
+    }
+    return MVoice::start(z, n, velocity, c);
+}
+
+void MDSVoice::postRequest(uint32_t s, uint32_t count) noexcept
+{
+    requestWord.store(packRequest(s, count), std::memory_order_release);
+    StreamingThread::signal();
+}
+
+void MDSVoice::stopStream() noexcept
+{
+    requests = 0;
+    requestWord.store(packRequest(++serial, 0), std::memory_order_release);
+}
+
+bool MDSVoice::refillPending() const noexcept
+{
+    return completedWord.load(std::memory_order_acquire) != requestWord.load(std::memory_order_acquire);
+}
+
+void MDSVoice::waitForRefill() const noexcept
+{
+    // Offline rendering only: behave as if every refill had arrived in time.
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::seconds(10);
+    while (refillPending() && clock::now() < deadline)
+        std::this_thread::yield();
+}
+
+void MDSVoice::readFrame(int64_t frame, float& left, float& right, bool otherBuffer) noexcept
+{
+    int index = bufferIndex;
+    if (otherBuffer)
+        index = index == 0 ? 1 : 0;
+    if (index < 0)
+    {
+        readZoneFrame(frame, left, right);
+        return;
+    }
+    const int64_t last = bufferLastFrame();
+    const int64_t i = std::clamp<int64_t>(frame, 0, std::max<int64_t>(last, 0)) * stride;
+    const void* buffer = bufferData(index);
+    left = voicekernel::sampleAt(int16Buffers, buffer, i);
+    right = mono ? left : voicekernel::sampleAt(int16Buffers, buffer, i + 1);
+}
+
+template <int Quality, bool Int16, bool Mono>
+inline void MDSVoice::readStream(float& left, float& right) noexcept
+{
+    using namespace voicekernel;
+    const int64_t b = bufferFrames;
+    const double x = streamPosition;
+    const int64_t whole = (int64_t) x;
+    const int64_t i = whole % b;
+    const double fraction = x - (double) whole;
+    const bool inPreload = bufferIndex < 0;
+    const void* current = inPreload ? data : bufferData(bufferIndex);
+    const int64_t currentLast = inPreload ? lastFrame : bufferLastFrame();
+
+    Frame ym1, y0, y1, y2;
+    if (i >= 1 && i + 2 <= currentLast)
+    {
+        y0 = frameAt<Int16, Mono>(current, i, stride);
+        if (fraction != 0.0)
+        {
+            ym1 = frameAt<Int16, Mono>(current, i - 1, stride);
+            y1 = frameAt<Int16, Mono>(current, i + 1, stride);
+            y2 = frameAt<Int16, Mono>(current, i + 2, stride);
+        }
+    }
+    else
+    {
+        auto at = [this](const void* store, int64_t last, int64_t n)
+        {
+            return last < 0 ? Frame {} : frameAt<Int16, Mono>(store, std::clamp<int64_t>(n, 0, last), stride);
+        };
+        y0 = at(current, currentLast, i);
+        if (fraction != 0.0)
+        {
+            ym1 = i == 0 ? Frame { previousLeft, previousRight } : at(current, currentLast, i - 1);
+            if (i + 2 >= b)
+            {
+                // The next frames come from the buffer that follows.
+                if (instrument->waitForStreamRefills)
+                    waitForRefill();
+                const void* other = bufferData(bufferIndex == 0 ? 1 : 0);
+                const int64_t otherLast = bufferLastFrame();
+                if (i + 1 >= b)
+                {
+                    y1 = at(other, otherLast, 0);
+                    y2 = at(other, otherLast, 1);
+                }
+                else
+                {
+                    y1 = at(current, currentLast, i + 1);
+                    y2 = at(other, otherLast, 0);
+                }
+            }
+            else
+            {
+                y1 = at(current, currentLast, i + 1);
+                y2 = at(current, currentLast, i + 2);
+            }
+        }
+    }
+
+    if (fraction == 0.0)
+    {
+        left = y0.left;
+        right = y0.right;
+    }
+    else if constexpr (Quality >= 0 && Quality <= 2)
+    {
+        const float f = (float) fraction;
+        left = interpolate<Quality>(f, ym1.left, y0.left, y1.left, y2.left);
+        right = Mono ? left : interpolate<Quality>(f, ym1.right, y0.right, y1.right, y2.right);
+    }
+    else
+    {
+        left = right = 0.0f;
+    }
+    advanceStream();
+}
+
+void MDSVoice::advanceStream() noexcept
+{
+    const int64_t b = bufferFrames;
+    streamPosition += increment;
+    if (streamPosition < (double) b)
+        return;
+    const int d = (int) ((((int64_t) streamPosition - b) / b) % 2);
+    if (d != bufferIndex)
+    {
+        readFrame(b - 1, previousLeft, previousRight, false);
+        if (instrument->waitForStreamRefills)
+            waitForRefill();
+        if (bufferIndex != -1)
+            postRequest(serial, ++requests);
+        bufferIndex = d;
+    }
+    // Keep the unrolled position small: frame and buffer repeat every two buffers.
+    if (streamPosition >= 3.0 * (double) b)
+        streamPosition -= 2.0 * (double) b;
+}
+
+void MDSVoice::readInterpolated(double, float& left, float& right) noexcept
+{
+    dispatchVoiceKind(quality, int16Data, mono, [&]<int Q, bool I16, bool M>()
+    {
+        readStream<Q, I16, M>(left, right);
+    });
+}
+
+template <int Quality, bool Int16, bool Mono>
+struct MDSVoice::StreamReader
+{
+    MDSVoice& v;
+    void read(float& l, float& r) noexcept { v.readStream<Quality, Int16, Mono>(l, r); }
+};
+
+int MDSVoice::renderSpan(const VoiceSpanInput& in, int count, float* left, float* right) noexcept
+{
+    if (!active)
+        return 0;
+    return dispatchVoiceKind(quality, int16Data, mono, [&]<int Q, bool I16, bool M>()
+    {
+        StreamReader<Q, I16, M> reader { *this };
+        return renderLoop(reader, in, count, left, right);
+    });
+}
+
+bool MDSVoice::serviceRequests()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    bool filled = false;
+    for (;;)
+    {
+        const uint64_t word = requestWord.load(std::memory_order_acquire);
+        const uint32_t wanted = (uint32_t) (word >> 32);
+        const uint32_t posted = (uint32_t) word;
+        auto stillWanted = [&] { return (uint32_t) (requestWord.load(std::memory_order_acquire) >> 32) == wanted; };
+
+        SampleZone* z = streamZone.load(std::memory_order_acquire);
+        if (wanted != servicedSerial)
+        {
+            const int64_t from = startFrame.load(std::memory_order_acquire);
+            if (posted == 0 || z == nullptr)
+            {
+                servicedSerial = wanted;
+                servicedCount = posted;
+                completedWord.store(word, std::memory_order_release);
+                continue;
+            }
+            if (!stillWanted())
+                continue;
+            const int64_t capacityValues = (int64_t) capacityFrames * 2;
+            if (z->int16Data != int16Buffers || (int64_t) z->preloadFrames * stride > capacityValues)
+            {
+                // Cannot fill safely: give up on this start (the voice plays what it has).
+                servicedSerial = wanted;
+                servicedCount = posted;
+                completedWord.store(word, std::memory_order_release);
+                continue;
+            }
+            void* b0 = int16Buffers ? (void*) buffers16[0].get() : (void*) buffersFloat[0].get();
+            void* b1 = int16Buffers ? (void*) buffers16[1].get() : (void*) buffersFloat[1].get();
+            const int64_t afterFirst = z->fill(from, b0);
+            const int64_t afterSecond = z->fill(afterFirst, b1);
+            filled = true;
+            if (!stillWanted())
+                continue;
+            fileNext = afterSecond;
+            servicedSerial = wanted;
+            servicedCount = 1;
+            nextFill = 0;
+            completedWord.store(packRequest(wanted, servicedCount), std::memory_order_release);
+        }
+
+        bool restarted = false;
+        for (;;)
+        {
+            const uint64_t now = requestWord.load(std::memory_order_acquire);
+            if ((uint32_t) (now >> 32) != wanted)
+            {
+                restarted = true;
+                break;
+            }
+            if (servicedCount >= (uint32_t) now)
+                break;
+            void* target = int16Buffers ? (void*) buffers16[nextFill].get() : (void*) buffersFloat[nextFill].get();
+            const int64_t after = z->fill(fileNext, target);
+            filled = true;
+            if (!stillWanted())
+            {
+                restarted = true;
+                break;
+            }
+            fileNext = after;
+            nextFill ^= 1;
+            ++servicedCount;
+            completedWord.store(packRequest(wanted, servicedCount), std::memory_order_release);
+        }
+        if (!restarted)
+            return filled;
+    }
+}

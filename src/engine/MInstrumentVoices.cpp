@@ -1,0 +1,66 @@
+#include "engine/MDSVoice.h"
+#include "engine/MRandom.h"
+#include "engine/MVoice.h"
+#include "model/MInstrument.h"
+
+#include <algorithm>
+
+namespace
+{
+// Bounds of the voice count and of a streaming buffer, whatever a file says.
+constexpr int kMinVoices = 1;
+constexpr int kMaxVoices = 256;
+constexpr int kMinBufferFrames = 1024;
+constexpr int kMaxBufferFrames = 88200;
+// Events the audio thread can take over per block without allocating.
+constexpr size_t kEventCapacity = 4096;
+// Per-sample control rows and one voice's output for a span (see processBlock).
+constexpr size_t kSpanScratchValues = 9 * 256;
+} // namespace
+
+void MInstrument::rebuildVoices()
+{
+    MRandom::seedOnce();
+
+    const int count = std::clamp(params.activeMaxVoice, kMinVoices, kMaxVoices);
+    const bool streaming = params.activeDfd != 0;
+    const int frames = std::clamp(params.activeBufferSize, kMinBufferFrames, kMaxBufferFrames);
+    const bool int16 = params.activePrecision == 1;
+
+    // Build the new set first so that the audio thread is held off only for the swap.
+    std::vector<std::unique_ptr<MVoice>> fresh;
+    fresh.reserve((size_t) count);
+    for (int i = 0; i < count; ++i)
+    {
+        if (streaming)
+            fresh.push_back(std::make_unique<MDSVoice>(this, frames, int16));
+        else
+            fresh.push_back(std::make_unique<MVoice>(this));
+    }
+    {
+        ScopedStructureEdit edit(structureLock);
+        stopAllVoices();
+        voices.swap(fresh);
+        if (working.capacity() < kEventCapacity)
+            working.reserve(kEventCapacity);
+        if (spanScratch.size() < kSpanScratchValues)
+            spanScratch.assign(kSpanScratchValues, 0.0f);
+    }
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        if (incoming.capacity() < kEventCapacity)
+            incoming.reserve(kEventCapacity);
+    }
+    // `fresh` now holds the old voices and frees them outside the lock.
+}
+
+void MInstrument::serviceStreams()
+{
+    if (params.activeDfd == 0 || busy)
+        return;
+    structureLock.lockShared();
+    for (auto& v : voices)
+        if (auto* streaming = dynamic_cast<MDSVoice*>(v.get()))
+            streaming->serviceRequests();
+    structureLock.unlockShared();
+}
