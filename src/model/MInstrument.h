@@ -69,6 +69,8 @@ public:
     bool load(const std::string& path);
     bool save(const std::string& path, bool exportInstrument);
     bool importExs(const std::string& path);
+    // Why the last load or save failed (what and where); empty after success.
+    std::string fileError;
     static std::string relativePath(const std::string& samplePath, const std::string& instrumentPath);
     static std::string resolvePath(const std::string& storedPath, const std::string& instrumentPath);
 

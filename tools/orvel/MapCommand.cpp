@@ -1,0 +1,148 @@
+// orvel map OUT.qv2 SAMPLE...: add samples as zones to a group of a project,
+// spread over key and velocity ranges the way the editor's sample import does.
+
+#include "Arguments.h"
+#include "Command.h"
+#include "ProjectSession.h"
+
+#include <filesystem>
+#include <iostream>
+
+namespace orvel
+{
+namespace
+{
+struct Arrangement
+{
+    int lowKey = 0;
+    int highKey = 127;
+    int lowVelocity = 0;
+    int highVelocity = 127;
+    bool spreadKeys = false;
+    bool spreadVelocities = false;
+};
+
+struct Slot
+{
+    int keyLow, keyHigh, velLow, velHigh;
+};
+
+// File i of n: the keys spread in equal steps (the top keys may stay
+// unmapped), the velocities likewise but the last slot reaches the top.
+Slot slotFor(const Arrangement& a, int i, int n)
+{
+    Slot s { a.lowKey, a.highKey, a.lowVelocity, a.highVelocity };
+    if (a.spreadKeys && n > 1)
+    {
+        const int step = (a.highKey - a.lowKey + 1) / n;
+        s.keyLow = a.lowKey + step * i;
+        s.keyHigh = std::max(s.keyLow + step - 1, s.keyLow);
+    }
+    if (a.spreadVelocities && n > 1)
+    {
+        const int step = (a.highVelocity - a.lowVelocity + 1) / n;
+        s.velLow = a.lowVelocity + step * i;
+        s.velHigh = i == n - 1 ? a.highVelocity : s.velLow + step - 1;
+        s.velHigh = std::max(s.velHigh, s.velLow);
+    }
+    return s;
+}
+
+SampleGroup* targetGroup(MInstrument& instrument, const std::string* name)
+{
+    if (name == nullptr)
+    {
+        if (SampleGroup* current = instrument.getCurrentGroup())
+            return current;
+        return instrument.createGroup(MInstrument::kDefaultGroupName);
+    }
+    for (int i = 0; i < instrument.groupCount(); ++i)
+        if (instrument.groupAt(i)->name == *name)
+        {
+            instrument.setCurrentGroup(i);
+            return instrument.groupAt(i);
+        }
+    return instrument.createGroup(*name);
+}
+
+int run(const std::vector<std::string>& argv)
+{
+    const Arguments args(argv, { "--spread-keys", "--spread-vels", "--allow-missing" }, { "--keys", "--vels", "--group" });
+    auto usage = [](const std::string& problem) {
+        std::cerr << "orvel map: " << problem << "\n";
+        return kExitUsage;
+    };
+    if (!args.ok())
+        return usage(args.error());
+    if (args.positionals().size() < 2)
+        return usage("expects a project and at least one sample (orvel map OUT.qv2 SAMPLE...)");
+
+    Arrangement a;
+    if (const std::string* keys = args.value("--keys"); keys != nullptr && !parseMidiRange(*keys, a.lowKey, a.highKey))
+        return usage("--keys needs LO-HI with values 0 to 127, got \"" + *keys + "\"");
+    if (const std::string* vels = args.value("--vels");
+        vels != nullptr && !parseMidiRange(*vels, a.lowVelocity, a.highVelocity))
+        return usage("--vels needs LO-HI with values 0 to 127, got \"" + *vels + "\"");
+    a.highKey = std::max(a.highKey, a.lowKey);
+    a.highVelocity = std::max(a.highVelocity, a.lowVelocity);
+    a.spreadKeys = args.has("--spread-keys");
+    a.spreadVelocities = args.has("--spread-vels");
+
+    const std::string out = absolutePath(args.positionals()[0]);
+    if (endsWithIgnoringCase(out, ".qve"))
+        return usage("samples are mapped into projects (.qv2), not exported instruments");
+
+    MInstrument instrument;
+    std::error_code ec;
+    if (std::filesystem::exists(out, ec))
+        if (const int code = loadProject(instrument, out, args.has("--allow-missing"), "map"); code != kExitOk)
+            return code;
+    SampleGroup* group = targetGroup(instrument, args.value("--group"));
+
+    const std::vector<std::string> samples(args.positionals().begin() + 1, args.positionals().end());
+    const int n = (int) samples.size();
+    int skipped = 0;
+    ProgressBar bar;
+    for (int i = 0; i < n; ++i)
+    {
+        const std::string path = absolutePath(samples[(size_t) i]);
+        bar.update((float) i / (float) n, "loading " + path);
+        const Slot s = slotFor(a, i, n);
+        // A sampler chunk's unity note replaces the middle of the key range.
+        auto zone = instrument.createZone(path, s.keyLow, s.keyHigh, s.velLow, s.velHigh, (s.keyLow + s.keyHigh) / 2);
+        if (zone == nullptr)
+        {
+            bar.clear();
+            std::cerr << "orvel map: unable to load sample: " << path << "\n";
+            ++skipped;
+            continue;
+        }
+        group->addZone(std::move(zone));
+    }
+    bar.clear();
+
+    if (const int code = saveInstrument(instrument, out, false, "map"); code != kExitOk)
+        return code;
+    return skipped == 0 ? kExitOk : kExitFailure;
+}
+
+const CommandRegistration registration({
+    "map",
+    "OUT.qv2 SAMPLE... [--keys LO-HI] [--vels LO-HI] [--spread-keys] [--spread-vels] [--group NAME]",
+    "Add samples as zones to a group of a project (created when missing)",
+    "Each sample becomes a zone over the key and velocity ranges, with its root note\n"
+    "in the middle of its keys unless the file names one. Samples that cannot be\n"
+    "read are reported one per line and skipped; the others are saved, and the exit\n"
+    "status is then 1.\n"
+    "  --keys LO-HI       key range, 0-127 by default\n"
+    "  --vels LO-HI       velocity range, 0-127 by default\n"
+    "  --spread-keys      give each sample an equal share of the key range\n"
+    "  --spread-vels      give each sample an equal share of the velocity range\n"
+    "  --group NAME       the group to add to, created when missing (default: the\n"
+    "                     project's current group)\n"
+    "  --allow-missing    keep going when OUT's own samples cannot all be loaded\n"
+    "                     (their zones are dropped)\n",
+    run,
+});
+} // namespace
+} // namespace orvel
