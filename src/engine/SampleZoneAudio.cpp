@@ -6,6 +6,7 @@
 #include "engine/MAudioFile.h"
 #include "engine/MEmbeddedSoundFile.h"
 #include "engine/MWaveFile.h"
+#include "engine/StreamLimits.h"
 #include "model/MInstrument.h"
 #include "platform/Platform.h"
 
@@ -111,7 +112,7 @@ bool SampleZone::loadSample(const std::string& path, FILE* file, int64_t offset)
     const InstrumentParams& ip = inst->params;
     streamed = ip.activeDfd != 0;
     int16Data = ip.activePrecision == 1;
-    preloadFrames = ip.activeBufferSize;
+    preloadFrames = streamBufferFrames(ip.activeBufferSize);
     mono = soundFile->channels() == 1;
 
     params.sampleEnd = soundFile->frameCount() - 1;
