@@ -305,7 +305,9 @@ int64_t SampleZone::fill(int64_t a, void* buffer)
 
     int64_t result;
     src->seek(a);
-    if (params.loopMode == 2 && loopLength > 0 && loopStart >= 0 && loopEnd < a + b)
+    // A loop end exactly at the end of this window is handled here too, so
+    // that the pass ending there is blended like every other.
+    if (params.loopMode == 2 && loopLength > 0 && loopStart >= 0 && loopEnd <= a + b)
     {
         // A stream position past the loop end (the loop moved) restarts the loop.
         const int64_t d = std::max<int64_t>(loopEnd - a, 0);
