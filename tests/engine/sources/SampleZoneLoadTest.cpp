@@ -93,6 +93,13 @@ TEST(SampleZoneLoad, CreateZoneSetsRangesAndRootUnlessTheFileNamesOne)
 
     EXPECT_EQ(inst.createZone(rooted, 0, 127, 0, 127, 61)->params.rootNote, 33);
     EXPECT_EQ(inst.createZone(dir.file("missing.wav"), 0, 127, 0, 127, 60), nullptr);
+
+    // A zone already in a group takes a new sample with its voices stopped.
+    SampleZone* live = zone.get();
+    ASSERT_TRUE(inst.groupAt(0)->addZone(std::move(zone)));
+    ASSERT_TRUE(live->loadSample(rooted));
+    EXPECT_EQ(live->params.sampleEnd, 2);
+    EXPECT_EQ(live->params.rootNote, 61) << "not a first load";
 }
 
 TEST(SampleZoneLoad, HoldsTheWholeSampleOrAPreloadInTheActiveForm)
