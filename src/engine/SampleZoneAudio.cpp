@@ -55,21 +55,7 @@ bool allocate(SampleZone& zone, int64_t values)
     }
     return true;
 }
-} // namespace
 
-int SampleZone::crossfadeLength() const
-{
-    switch (params.crossFade)
-    {
-        case 1: return 4800;
-        case 2: return 9600;
-        case 3: return kMaxCrossfadeFrames;
-        default: return 0;
-    }
-}
-
-namespace
-{
 std::unique_ptr<MSoundFile> openSource(const std::string& path, FILE* file, int64_t offset)
 {
     std::unique_ptr<MSoundFile> src;
@@ -86,6 +72,17 @@ std::unique_ptr<MSoundFile> openSource(const std::string& path, FILE* file, int6
     return src->open(path) ? std::move(src) : nullptr;
 }
 } // namespace
+
+int SampleZone::crossfadeLength() const
+{
+    switch (params.crossFade)
+    {
+        case 1: return 4800;
+        case 2: return 9600;
+        case 3: return kMaxCrossfadeFrames;
+        default: return 0;
+    }
+}
 
 bool SampleZone::loadSample(const std::string& path, FILE* file, int64_t offset)
 {
