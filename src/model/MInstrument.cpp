@@ -1,10 +1,13 @@
 #include "model/MInstrument.h"
 
+#include "engine/EffectChain.h"
 #include "engine/MVoice.h"
+#include "engine/PanLaw.h"
 #include "engine/PitchTables.h"
 #include "engine/StreamingThread.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 const char* const MInstrument::kDefaultName = "Untitled";
@@ -13,6 +16,7 @@ const char* const MInstrument::kDefaultGroupName = "Default Group";
 
 MInstrument::MInstrument()
 {
+    effects = std::make_unique<EffectChain>(); // before the first applyParameters
     buildPitchTables();
     std::memset(&params, 0, sizeof(params));
     std::memset(noteVelocity, 127, sizeof(noteVelocity));
@@ -211,6 +215,16 @@ void MInstrument::setCurrentGroup(int index)
 
 void MInstrument::applyParameters()
 {
+    // Every value below is a single store, or published lock-free for the audio
+    // thread to take over: this also runs there, from controller handling.
+    const float gain = std::pow(10.0f, params.volume / 20.0f);
+    masterGainTarget = gain < 0.000001f ? 0.0f : gain;
+    balancePanGains(params.pan, panGainLeft, panGainRight);
+    lfo.setRate(params.lfoRate);
+    lfo.setWaveform(params.lfoType);
+    if (params.filterType > 0)
+        filter.setParameters(params.filterType - 1, BiquadFilter::cutoffHz(params.filterCutoff), sampleRate);
+    effects->updateParameters(params);
     if (delegate != nullptr)
         delegate->parametersChanged();
 }
@@ -218,6 +232,9 @@ void MInstrument::applyParameters()
 void MInstrument::setSampleRate(double rate)
 {
     sampleRate = (float) rate;
+    // Filter coefficients, LFO increment and delay lengths follow at the next applyParameters.
+    lfo.setSampleRate(rate > 0.0 ? (float) rate : 44100.0f);
+    effects->setSampleRate(rate);
     for (auto& g : groups)
         g->recomputeGroup();
 }

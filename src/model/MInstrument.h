@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/BiquadFilter.h"
+#include "engine/MLFO.h"
 #include "engine/MidiEvent.h"
 #include "engine/QVEThreadClient.h"
 #include "engine/StructureLock.h"
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class EffectChain;
 class MVoice;
 
 // The instrument: its records, groups and zones (the model) and the sampler
@@ -135,6 +138,18 @@ public:
     // Offline rendering: a streaming voice waits for the refills it requested
     // instead of playing stale buffers, as if every refill had arrived in time.
     bool waitForStreamRefills = false;
+
+    // Tone: LFO, main-pair filter and effects (see applyParameters).
+    MLFO lfo;
+    BiquadFilter filter;
+    std::unique_ptr<EffectChain> effects;
+    // Per-sample stages of processBlock (audio thread).
+    // Advances the LFO into lfoValue and applies its expression or pan destination.
+    void advanceLfo() noexcept;
+    // The main pair: the filter when one is chosen, then the effects chain.
+    void processMainPair(float& left, float& right) noexcept;
+    // Output limiting: clips sample `sample` of every output to -1..1 when on.
+    void limitOutputs(float* const* outputs, int outputCount, int sample) noexcept;
 
 private:
     void changeSelection(SampleGroup* group, bool select) noexcept;

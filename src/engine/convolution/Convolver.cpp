@@ -18,10 +18,18 @@ void complexMultiplyAccumulate(float* re, float* im, const float* aRe, const flo
     }
 }
 
-void sum(float* result, const float* a, const float* b, size_t n) noexcept
+// sum of a[i] * b[i] over n values.
+float dot(const float* a, const float* b, size_t n) noexcept
 {
-    for (size_t i = 0; i < n; ++i)
-        result[i] = a[i] + b[i];
+    float acc[8] = {};
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (size_t j = 0; j < 8; ++j)
+            acc[j] += a[i + j] * b[i + j];
+    float total = ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
+    for (; i < n; ++i)
+        total += a[i] * b[i];
+    return total;
 }
 } // namespace
 
@@ -49,6 +57,8 @@ void Convolver::reset()
     conv.resize(0);
     overlapBuffer.release();
     inputBuffer.release();
+    olderShare.release();
+    headReversed.release();
     blockSize = segmentSize = segmentCount = complexSize = 0;
     inputFill = current = 0;
 }
@@ -86,9 +96,39 @@ bool Convolver::init(size_t requestedBlockSize, const float* ir, size_t irLength
     conv.resize(complexSize);
     overlapBuffer.resize(blockSize);
     inputBuffer.resize(blockSize);
+    olderShare.resize(segmentSize);
+    headReversed.resize(blockSize);
+    for (size_t i = 0; i < std::min(blockSize, irLength); ++i)
+        headReversed[blockSize - 1 - i] = ir[i];
     inputFill = 0;
     current = 0;
     return true;
+}
+
+void Convolver::computePreMultiplied() noexcept
+{
+    preMultiplied.setZero();
+    for (size_t i = 1; i < segmentCount; ++i)
+    {
+        const Spectrum& past = segments[(current + i) % segmentCount];
+        complexMultiplyAccumulate(preMultiplied.re.data(), preMultiplied.im.data(), irSegments[i].re.data(),
+                                  irSegments[i].im.data(), past.re.data(), past.im.data(), complexSize);
+    }
+}
+
+// Transforms the full input block into segments[current] and keeps the part of
+// its convolution that falls into the next block.
+void Convolver::finishBlock() noexcept
+{
+    std::memcpy(fftBuffer.data(), inputBuffer.data(), blockSize * sizeof(float));
+    std::memset(fftBuffer.data() + blockSize, 0, (segmentSize - blockSize) * sizeof(float));
+    Spectrum& segment = segments[current];
+    fft.fft(fftBuffer.data(), segment.re.data(), segment.im.data());
+    std::memcpy(conv.re.data(), preMultiplied.re.data(), complexSize * sizeof(float));
+    std::memcpy(conv.im.data(), preMultiplied.im.data(), complexSize * sizeof(float));
+    complexMultiplyAccumulate(conv.re.data(), conv.im.data(), irSegments[0].re.data(), irSegments[0].im.data(),
+                              segment.re.data(), segment.im.data(), complexSize);
+    fft.ifft(fftBuffer.data(), conv.re.data(), conv.im.data());
 }
 
 void Convolver::process(const float* input, float* output, size_t length) noexcept
@@ -103,34 +143,38 @@ void Convolver::process(const float* input, float* output, size_t length) noexce
     while (done < length)
     {
         const size_t n = std::min(length - done, blockSize - inputFill);
-        const bool inputWasEmpty = inputFill == 0;
+        const bool starts = inputFill == 0;
+        const bool completes = inputFill + n == blockSize;
         std::memcpy(inputBuffer.data() + inputFill, input + done, n * sizeof(float));
 
-        std::memcpy(fftBuffer.data(), inputBuffer.data(), blockSize * sizeof(float));
-        std::memset(fftBuffer.data() + blockSize, 0, (segmentSize - blockSize) * sizeof(float));
-        Spectrum& segment = segments[current];
-        fft.fft(fftBuffer.data(), segment.re.data(), segment.im.data());
-
         // The older blocks' share changes only once per block.
-        if (inputWasEmpty)
-        {
-            preMultiplied.setZero();
-            for (size_t i = 1; i < segmentCount; ++i)
-            {
-                const Spectrum& past = segments[(current + i) % segmentCount];
-                complexMultiplyAccumulate(preMultiplied.re.data(), preMultiplied.im.data(),
-                                          irSegments[i].re.data(), irSegments[i].im.data(),
-                                          past.re.data(), past.im.data(), complexSize);
-            }
-        }
-        std::memcpy(conv.re.data(), preMultiplied.re.data(), complexSize * sizeof(float));
-        std::memcpy(conv.im.data(), preMultiplied.im.data(), complexSize * sizeof(float));
-        complexMultiplyAccumulate(conv.re.data(), conv.im.data(), irSegments[0].re.data(),
-                                  irSegments[0].im.data(), segment.re.data(), segment.im.data(),
-                                  complexSize);
-        fft.ifft(fftBuffer.data(), conv.re.data(), conv.im.data());
+        if (starts)
+            computePreMultiplied();
 
-        sum(output + done, fftBuffer.data() + inputFill, overlapBuffer.data() + inputFill, n);
+        if (starts && completes)
+        {
+            finishBlock();
+            for (size_t i = 0; i < n; ++i)
+                output[done + i] = fftBuffer[i] + overlapBuffer[i];
+        }
+        else
+        {
+            if (starts)
+            {
+                if (segmentCount > 1)
+                    fft.ifft(olderShare.data(), preMultiplied.re.data(), preMultiplied.im.data());
+                else
+                    olderShare.setZero();
+            }
+            const float* head = headReversed.data() + blockSize - 1;
+            for (size_t i = 0; i < n; ++i)
+            {
+                const size_t m = inputFill + i;
+                output[done + i] = olderShare[m] + overlapBuffer[m] + dot(inputBuffer.data(), head - m, m + 1);
+            }
+            if (completes)
+                finishBlock();
+        }
 
         inputFill += n;
         if (inputFill == blockSize)

@@ -10,6 +10,10 @@ namespace fftconvolver
 {
 // Uniformly partitioned overlap-add FFT convolution with zero latency: every
 // call to process returns the convolved output for the samples it was given.
+// A block that arrives in pieces is answered from the older blocks' share
+// (transformed back once when the block starts) plus the piece convolved with
+// the first response block in the time domain; the transforms run once per
+// block either way.
 // init and reset: message thread. process: audio thread, allocation free.
 class Convolver
 {
@@ -32,6 +36,9 @@ public:
     size_t getSegmentCount() const noexcept { return segmentCount; }
 
 private:
+    void computePreMultiplied() noexcept;
+    void finishBlock() noexcept;
+
     struct Spectrum
     {
         SampleBuffer re, im;
@@ -50,6 +57,8 @@ private:
     Spectrum conv;
     SampleBuffer overlapBuffer;
     SampleBuffer inputBuffer;
+    SampleBuffer olderShare;      // the older blocks' share of this block, time domain
+    SampleBuffer headReversed;    // first response block, reversed, for the time-domain part
     size_t inputFill = 0;
     size_t current = 0;
     audiofft::R4Fft fft;
