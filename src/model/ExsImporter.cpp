@@ -83,6 +83,7 @@ bool ExsImporter::import(const std::string& path)
     FILE* file = platform::openFile(path, "rb");
     if (file == nullptr)
     {
+        result.failure = ExsImportReport::Failure::cannotOpen;
         result.error = "cannot open " + path;
         return false;
     }
@@ -93,6 +94,7 @@ bool ExsImporter::import(const std::string& path)
     std::array<uint8_t, kInstrumentRoom> head {};
     if (!reader.beginFirstObject(head.data()))
     {
+        result.failure = ExsImportReport::Failure::notExs;
         result.error = "not an EXS24 file (no byte-order tag): " + path;
         return false;
     }

@@ -24,7 +24,15 @@ struct ExsImportReport
     int zonesCreated = 0;
     std::vector<SkippedZone> skippedZones;
     std::vector<std::string> warnings;
-    std::string error; // why the import returned false
+    // Why the import returned false.
+    enum class Failure
+    {
+        none,
+        cannotOpen,
+        notExs, // neither byte-order tag
+    };
+    Failure failure = Failure::none;
+    std::string error;
 };
 
 // Appends the groups and zones of an EXS24 instrument file to an instrument.
