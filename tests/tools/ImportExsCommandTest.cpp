@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 using namespace exstest;
 
@@ -49,7 +51,11 @@ protected:
         command += " >" + quoted(dir.file("stdout.txt")) + " 2>" + quoted(dir.file("stderr.txt"));
         ToolRun run;
         const int status = std::system(command.c_str());
+#ifdef _WIN32
+        run.exitCode = status;
+#else
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
         run.out = slurp(dir.file("stdout.txt"));
         run.err = slurp(dir.file("stderr.txt"));
         return run;
