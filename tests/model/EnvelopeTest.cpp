@@ -117,8 +117,9 @@ TEST(PitchTables, TruncateTowardsZeroInsideAndComputeOutside)
     buildPitchTables();
     EXPECT_FLOAT_EQ(semitonesToRatio(12.0f), 2.0f);
     EXPECT_FLOAT_EQ(semitonesToRatio(-24.0f), 0.25f);
-    EXPECT_FLOAT_EQ(semitonesToRatio(0.019f), 1.0f);                     // below one cent
-    EXPECT_FLOAT_EQ(semitonesToRatio(-0.019f), 1.0f);
+    EXPECT_FLOAT_EQ(semitonesToRatio(0.009f), 1.0f);                     // below one cent
+    EXPECT_FLOAT_EQ(semitonesToRatio(0.019f), (float) std::pow(2.0, 1 / 1200.0));
+    EXPECT_FLOAT_EQ(semitonesToRatio(-0.019f), (float) std::pow(2.0, -1 / 1200.0)); // not floored to -2 cents
     EXPECT_FLOAT_EQ(semitonesToRatio(0.5f), (float) std::pow(2.0, 50 / 1200.0));
     EXPECT_FLOAT_EQ(semitonesToRatio(36.0f), 8.0f);
 
