@@ -1,0 +1,241 @@
+// MInstrument's block processing and event queue. processBlock runs on the
+// audio thread; addEvent, addEventAt and resetControllers on any thread.
+
+#include "engine/MVoice.h"
+#include "model/MInstrument.h"
+#include "platform/Platform.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace
+{
+// Samples rendered per voice pass; the per-sample control values of a span
+// live in spanScratch.
+constexpr int kSpan = 256;
+enum ScratchRow
+{
+    rowBend,
+    rowBendMoving,
+    rowLfo,
+    rowMaster,
+    rowPanLeft,
+    rowPanRight,
+    rowVoiceLeft,
+    rowVoiceRight,
+    rowSilentRight,
+    rowCount
+};
+
+void stepTowards(float& value, float target) noexcept
+{
+    constexpr float kStep = 0.01f;
+    const float distance = target - value;
+    if (std::fabs(distance) < kStep)
+        value = target;
+    else
+        value += distance > 0.0f ? kStep : -kStep;
+}
+} // namespace
+
+double MInstrument::now() const noexcept
+{
+    return clockFunction != nullptr ? clockFunction(clockContext) : platform::millisecondClock();
+}
+
+void MInstrument::setClock(double (*clock)(void*), void* context)
+{
+    clockFunction = clock;
+    clockContext = context;
+}
+
+void MInstrument::queueEvent(const MidiEvent& event, bool mayGrow)
+{
+    std::lock_guard<std::mutex> lock(queueMutex);
+    if (!mayGrow && incoming.size() == incoming.capacity())
+        return; // the audio thread never allocates: a full queue drops the event
+    incoming.push_back(event);
+}
+
+void MInstrument::addEvent(int type, int channel, int data1, int data2)
+{
+    // One block of constant latency: the event lands in the next block as far
+    // from its start as it arrived after the start of the current one.
+    double elapsed;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        elapsed = now() - blockStartTime;
+    }
+    const double samples = std::clamp(elapsed * sampleRate / 1000.0, 0.0, (double) INT_MAX);
+    addEventAt(type, channel, data1, data2, (int) samples);
+}
+
+void MInstrument::addEventAt(int type, int channel, int data1, int data2, int sampleOffset)
+{
+    MidiEvent e;
+    e.status = (uint8_t) ((type & 0xF0) | (channel & 0x0F));
+    e.data1 = (uint8_t) (data1 & 0x7F);
+    e.data2 = (uint8_t) (data2 & 0x7F);
+    e.spare = 0;
+    e.offset = std::max(sampleOffset, 0);
+    queueEvent(e, true);
+}
+
+void MInstrument::resetControllers()
+{
+    for (int cc = 0; cc < 128; ++cc)
+    {
+        switch (cc)
+        {
+            case 6: case 7: case 8: case 10: case 11: case 40: case 43:
+            case 72: case 73: case 74: case 75: case 76: case 89: case 91: case 121:
+                continue;
+            default:
+                break;
+        }
+        MidiEvent e { 0xB0, (uint8_t) cc, 0, 0, 0 };
+        queueEvent(e, false);
+    }
+}
+
+void MInstrument::dispatchEvents(int sample, bool last) noexcept
+{
+    if (sample == 0)
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        blockStartTime = now();
+        // Take over as many as `working` has room for; the rest wait a block.
+        const size_t room = working.capacity() - working.size();
+        const size_t taken = std::min(room, incoming.size());
+        working.insert(working.end(), incoming.begin(), incoming.begin() + (std::ptrdiff_t) taken);
+        incoming.erase(incoming.begin(), incoming.begin() + (std::ptrdiff_t) taken);
+        nextEvent = 0;
+    }
+    const double time = blockStartTime + sample * 1000.0 / sampleRate;
+    while (nextEvent < working.size())
+    {
+        const MidiEvent& e = working[nextEvent];
+        if (e.offset > sample && !last)
+            return;
+        const MidiEvent event = e;
+        ++nextEvent;
+        handleEvent(event, time);
+    }
+    working.clear();
+    nextEvent = 0;
+}
+
+void MInstrument::processBlock(float* const* outputs, int outputCount, int sampleCount) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+    for (int c = 0; c < outputCount; ++c)
+        if (outputs[c] != nullptr)
+            std::fill_n(outputs[c], sampleCount, 0.0f);
+    if (sampleCount <= 0 || busy)
+        return;
+    if (!structureLock.tryLockShared())
+        return; // an edit is under way: this block stays silent
+    if (spanScratch.size() >= (size_t) (rowCount * kSpan))
+    {
+        int s = 0;
+        while (s < sampleCount)
+        {
+            dispatchEvents(s, s == sampleCount - 1);
+            // Render up to the next sample at which an event is due.
+            int end = std::min(sampleCount, s + kSpan);
+            if (nextEvent < working.size())
+            {
+                const int due = std::min(working[nextEvent].offset, sampleCount - 1);
+                end = std::min(end, std::max(due, s + 1));
+            }
+            renderSpan(outputs, outputCount, s, end);
+            s = end;
+        }
+    }
+    structureLock.unlockShared();
+}
+
+void MInstrument::renderSpan(float* const* outputs, int outputCount, int from, int to) noexcept
+{
+    const int length = to - from;
+    float* row[rowCount];
+    for (int r = 0; r < rowCount; ++r)
+        row[r] = spanScratch.data() + r * kSpan;
+
+    // Per-sample control values, in the order of the per-sample steps.
+    for (int i = 0; i < length; ++i)
+    {
+        // Pitch bend and master gain smoothing.
+        const bool differed = bendRatio != bendTarget;
+        stepTowards(bendRatio, bendTarget);
+        bendMoving = differed;
+        stepTowards(masterGain, masterGainTarget);
+        // LFO and its expression or pan destination.
+        advanceLfo();
+        row[rowBend][i] = bendRatio;
+        row[rowBendMoving][i] = bendMoving ? 1.0f : 0.0f;
+        row[rowLfo][i] = lfoValue;
+        row[rowMaster][i] = masterGain;
+        row[rowPanLeft][i] = panGainLeft;
+        row[rowPanRight][i] = panGainRight;
+    }
+
+    float* mainLeft = outputCount > 0 && outputs[0] != nullptr ? outputs[0] + from : row[rowSilentRight];
+    float* mainRight = outputCount > 1 && outputs[1] != nullptr ? outputs[1] + from : row[rowSilentRight];
+    const VoiceSpanInput input { row[rowBend], row[rowBendMoving], row[rowLfo], params.lfoDepth, params.lfoDest };
+    const float* master = row[rowMaster];
+    const float* panLeft = row[rowPanLeft];
+    const float* panRight = row[rowPanRight];
+    float* voiceLeft = row[rowVoiceLeft];
+    float* voiceRight = row[rowVoiceRight];
+
+    // Voices, mixed into the main pair and their group's aux pair.
+    for (auto& v : voices)
+    {
+        int done = 0;
+        while (done < length && v->isActive())
+        {
+            float* auxLeft = nullptr;
+            float* auxRight = nullptr;
+            if (const SampleGroup* g = v->zone()->group())
+            {
+                const int k = g->params.output;
+                if (k > 0 && 2 * k + 1 < outputCount && outputs[2 * k] != nullptr && outputs[2 * k + 1] != nullptr)
+                {
+                    auxLeft = outputs[2 * k] + from;
+                    auxRight = outputs[2 * k + 1] + from;
+                }
+            }
+            const VoiceSpanInput part { input.bendRatio + done, input.bendMoving + done, input.lfoValue + done,
+                                        input.lfoDepth, input.lfoDest };
+            const int got = v->renderSpan(part, length - done, voiceLeft, voiceRight);
+            for (int i = 0; i < got; ++i)
+            {
+                const int t = done + i;
+                const float l = voiceLeft[i] * master[t] * panLeft[t];
+                const float r = voiceRight[i] * master[t] * panRight[t];
+                mainLeft[t] += l;
+                mainRight[t] += r;
+                if (auxLeft != nullptr)
+                {
+                    auxLeft[t] += l;
+                    auxRight[t] += r;
+                }
+            }
+            if (got == 0)
+                break;
+            done += got;
+        }
+    }
+
+    for (int i = 0; i < length; ++i)
+    {
+        // The main pair's filter and effects.
+        if (outputCount > 1 && outputs[0] != nullptr && outputs[1] != nullptr)
+            processMainPair(outputs[0][from + i], outputs[1][from + i]);
+        // Output limiting on every pair.
+        limitOutputs(outputs, outputCount, from + i);
+    }
+}

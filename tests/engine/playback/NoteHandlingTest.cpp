@@ -1,0 +1,173 @@
+// Note-on/off handling through the event queue: timing, sustain pedal,
+// controller reset, voice stealing, one-shot zones, aux routing.
+
+#include "PlaybackFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace playbacktest;
+
+TEST(EventTiming, EventsApplyAtTheirSampleOffset)
+{
+    auto inst = makeInstrument(4);
+    addZone(*inst, *inst->groupAt(0), ZoneSpec {});
+    inst->addEventAt(0x90, 0, 60, 127, 37);
+    inst->addEventAt(0x90, 0, 62, 127, 5000); // past the block: applied at its last sample
+    const Rendered out = render(*inst, 64, 64);
+    EXPECT_EQ(out.left[36], 0.0f);
+    EXPECT_GT(out.left[37], 0.4f);
+    EXPECT_NEAR(out.left[63], 2 * out.left[62], 1e-6f) << "second note at the block's last sample";
+}
+
+TEST(Sustain, PedalHoldsNoteOffsAndReleasesOnlyHeldVoices)
+{
+    auto inst = makeInstrument(8);
+    SampleGroup* main = inst->groupAt(0);
+    SampleGroup* rt = inst->createGroup("release trigger");
+    inst->selectGroup(rt);
+    rt->params.releaseTrigger = 1;
+    ZoneSpec spec;
+    spec.frames = 100000;
+    spec.release = 1000.0f;
+    addZone(*inst, *main, spec);
+    addZone(*inst, *rt, spec);
+
+    inst->addEventAt(0x90, 0, 60, 100, 0);
+    inst->addEventAt(0x90, 0, 62, 100, 0);
+    inst->addEventAt(0xB0, 0, 64, 127, 1);
+    inst->addEventAt(0x80, 0, 60, 0, 2);
+    inst->addEventAt(0x90, 0, 64, 100, 3);
+    render(*inst, 8, 8);
+    ASSERT_EQ(activeVoices(*inst), 3) << "no release trigger while the pedal is down";
+    auto voiceOf = [&](int note) -> const MVoice*
+    {
+        for (int i = 0; i < inst->voiceCount(); ++i)
+            if (inst->voiceAt(i)->isActive() && inst->voiceAt(i)->note() == note)
+                return inst->voiceAt(i);
+        return nullptr;
+    };
+    EXPECT_FALSE(voiceOf(60)->isReleasing());
+    EXPECT_TRUE(voiceOf(60)->isSustained());
+
+    inst->addEventAt(0xB0, 0, 64, 0, 0);
+    render(*inst, 8, 8);
+    EXPECT_TRUE(voiceOf(60)->isReleasing());
+    EXPECT_FALSE(voiceOf(62)->isReleasing());
+    EXPECT_FALSE(voiceOf(64)->isReleasing());
+    EXPECT_EQ(activeVoices(*inst), 3);
+}
+
+TEST(Controllers, ResetAllControllersAlsoStopsTheVoices)
+{
+    auto inst = makeInstrument(8);
+    ZoneSpec spec;
+    spec.frames = 100000;
+    spec.release = 5000.0f;
+    addZone(*inst, *inst->groupAt(0), spec);
+    inst->addEventAt(0x90, 0, 60, 100, 0);
+    inst->addEventAt(0x90, 0, 67, 100, 0);
+    inst->addEventAt(0xB0, 0, 1, 90, 0);
+    inst->addEventAt(0xB0, 0, 64, 127, 0);
+    render(*inst, 64, 64);
+    ASSERT_EQ(activeVoices(*inst), 2);
+    ASSERT_TRUE(inst->sustainHeld);
+
+    inst->addEventAt(0xB0, 0, 121, 0, 0);
+    render(*inst, 64 * 3, 64);
+    EXPECT_EQ(activeVoices(*inst), 0) << "a 5 s release is cut by the queued 120/123";
+    EXPECT_FALSE(inst->sustainHeld);
+    EXPECT_EQ(inst->controllers[1], 0);
+}
+
+TEST(Stealing, StolenVoiceStartsItsPendingNoteTheSampleItsFadeEnds)
+{
+    auto inst = makeInstrument(1);
+    ZoneSpec spec;
+    spec.frames = 100000;
+    spec.release = 1000.0f;
+    spec.keyHigh = 71;
+    addZone(*inst, *inst->groupAt(0), spec);
+    spec.keyLow = spec.keyHigh = 72;
+    const SampleZone* second = addZone(*inst, *inst->groupAt(0), spec);
+
+    const MVoice& v = *inst->voiceAt(0);
+    inst->addEventAt(0x90, 0, 60, 127, 0);
+    render(*inst, 100, 100);
+    inst->addEventAt(0x90, 0, 72, 127, 0);
+    render(*inst, 1, 1);
+    ASSERT_TRUE(v.isPending());
+    float previous = v.envelopeLevel();
+    int samples = 1;
+    while (samples < 1000)
+    {
+        render(*inst, 1, 1);
+        ++samples;
+        ASSERT_TRUE(v.isActive());
+        if (v.zone() == second)
+            break;
+        ASSERT_LT(v.envelopeLevel(), previous);
+        ASSERT_GT(v.envelopeLevel(), 0.0f) << "the old note is still fading";
+        previous = v.envelopeLevel();
+    }
+    EXPECT_TRUE(v.isActive()) << "the voice went straight to its pending note";
+    EXPECT_FALSE(v.isPending());
+    EXPECT_EQ(v.note(), 72);
+    EXPECT_NEAR(samples, 44, 2) << "the fast fade from full level";
+
+    // A note-off before the fade ends cancels the waiting start.
+    render(*inst, 100, 100);
+    inst->addEventAt(0x90, 0, 60, 127, 0);
+    render(*inst, 1, 1);
+    ASSERT_TRUE(v.isPending());
+    inst->addEventAt(0x80, 0, 60, 0, 0);
+    render(*inst, 200, 100);
+    EXPECT_FALSE(v.isPending());
+    EXPECT_EQ(v.note(), 72) << "the cancelled note never starts";
+    EXPECT_TRUE(v.isReleasing());
+}
+
+TEST(OneShot, ReleaseZeroIgnoresNoteOffAndPlaysToTheEnd)
+{
+    auto inst = makeInstrument(2);
+    ZoneSpec spec;
+    spec.frames = 500;
+    spec.loopMode = 1;
+    spec.release = 0.0f;
+    addZone(*inst, *inst->groupAt(0), spec);
+    inst->addEventAt(0x90, 0, 60, 127, 0);
+    inst->addEventAt(0x80, 0, 60, 0, 10);
+    const Rendered out = render(*inst, 600, 100);
+    EXPECT_GT(out.left[400], 0.4f);
+    EXPECT_GT(out.left[497], 0.4f);
+    // The sample whose advance reaches sampleEnd finishes the voice and is not heard.
+    EXPECT_EQ(out.left[498], 0.0f);
+    EXPECT_EQ(activeVoices(*inst), 0);
+}
+
+TEST(Routing, GroupOutputAddsToItsAuxPair)
+{
+    auto inst = makeInstrument(4);
+    SampleGroup* aux = inst->createGroup("aux 1");
+    inst->selectGroup(aux);
+    aux->params.output = 1;
+    ZoneSpec low;
+    low.keyHigh = 59;
+    ZoneSpec high;
+    high.keyLow = 60;
+    addZone(*inst, *inst->groupAt(0), low);
+    addZone(*inst, *aux, high);
+    inst->addEventAt(0x90, 0, 50, 127, 0);
+    inst->addEventAt(0x90, 0, 70, 127, 0);
+    std::vector<float> channels[6];
+    float* outs[6];
+    for (int c = 0; c < 6; ++c)
+    {
+        channels[c].assign(32, 7.0f);
+        outs[c] = channels[c].data();
+    }
+    inst->processBlock(outs, 6, 32);
+    EXPECT_NEAR(channels[0][10], 2 * 0.49998f, 1e-4f);
+    EXPECT_NEAR(channels[2][10], 0.49998f, 1e-4f);
+    EXPECT_NEAR(channels[3][10], 0.49998f, 1e-4f);
+    EXPECT_EQ(channels[4][10], 0.0f) << "unused outputs are cleared";
+}
