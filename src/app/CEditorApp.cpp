@@ -1,0 +1,92 @@
+#include "app/CEditorApp.h"
+
+#include "app/AppInfo.h"
+#include "app/CMainWindow.h"
+#include "app/MessageBoxes.h"
+#include "platform/Platform.h"
+
+#include <iostream>
+
+CEditorApp::CEditorApp() = default;
+
+CEditorApp::~CEditorApp()
+{
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+}
+
+const juce::String CEditorApp::getApplicationName()
+{
+    return appinfo::kApplicationName;
+}
+
+const juce::String CEditorApp::getApplicationVersion()
+{
+    return appinfo::kApplicationVersion;
+}
+
+bool CEditorApp::moreThanOneInstanceAllowed()
+{
+    return true;
+}
+
+bool CEditorApp::hasDisplay()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+        return false;
+   #endif
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+void CEditorApp::initialise(const juce::String&)
+{
+    if (!hasDisplay())
+    {
+        std::cerr << appinfo::kProductName
+                  << " needs a graphical display, and none could be opened (is DISPLAY set?).\n"
+                     "Run it on a desktop session, or under a virtual display such as xvfb-run."
+                  << std::endl;
+        setApplicationReturnValue(1);
+        quit();
+        return;
+    }
+
+    // Disk streaming keeps many sample files open at once.
+    platform::raiseOpenFileLimit(2048);
+    juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* c = juce::Desktop::getInstance().getComponent(i))
+            c->sendLookAndFeelChange();
+
+    mainWindow = std::make_unique<CMainWindow>();
+    mainWindow->setVisible(true);
+}
+
+void CEditorApp::shutdown()
+{
+    mainWindow.reset();
+}
+
+void CEditorApp::systemRequestedQuit()
+{
+    quit();
+}
+
+void CEditorApp::anotherInstanceStarted(const juce::String&)
+{
+    if (mainWindow != nullptr)
+        mainWindow->toFront(true);
+}
+
+juce::String CEditorApp::exceptionTitle(const juce::String& sourceFilename, int lineNumber)
+{
+    return juce::String(appinfo::kProductName) + " Exceptioin at " + sourceFilename + " line "
+           + juce::String(lineNumber);
+}
+
+void CEditorApp::unhandledException(const std::exception* e, const juce::String& sourceFilename, int lineNumber)
+{
+    // Shown without blocking: the message loop goes on and so does the editor.
+    messageboxes::showAsync(juce::MessageBoxIconType::NoIcon, exceptionTitle(sourceFilename, lineNumber),
+                            e != nullptr ? juce::String(e->what()) : juce::String());
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/CLookAndFeel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class CMainWindow;
+
+// The application object: installs the look, owns the main window and is the
+// last stop of exceptions that escape the message loop.
+class CEditorApp : public juce::JUCEApplication
+{
+public:
+    CEditorApp();
+    ~CEditorApp() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+
+    void initialise(const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+    void anotherInstanceStarted(const juce::String& commandLine) override;
+    void unhandledException(const std::exception* e, const juce::String& sourceFilename, int lineNumber) override;
+
+    CMainWindow* getMainWindow() const { return mainWindow.get(); }
+
+    // Whether windows can be shown at all (an X display on Linux).
+    static bool hasDisplay();
+
+    // The title of the box that reports an escaped exception.
+    static juce::String exceptionTitle(const juce::String& sourceFilename, int lineNumber);
+
+private:
+    CLookAndFeel lookAndFeel;
+    std::unique_ptr<CMainWindow> mainWindow;
+};

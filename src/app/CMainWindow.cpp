@@ -1,0 +1,140 @@
+#include "app/CMainWindow.h"
+
+#include "app/AppInfo.h"
+#include "app/AppSettings.h"
+#include "app/CommandIds.h"
+#include "app/ToolbarIcons.h"
+#include "editor/CMainComponent.h"
+
+namespace
+{
+// A toolbar button wide enough for its whole label under the icon.
+class CommandButton : public juce::ToolbarButton
+{
+public:
+    using juce::ToolbarButton::ToolbarButton;
+
+    bool getToolbarItemSizes(int toolbarDepth, bool isVertical, int& preferredSize, int& minSize,
+                             int& maxSize) override
+    {
+        preferredSize = toolbarDepth;
+        if (!isVertical)
+        {
+            // The label is drawn about a quarter of the depth high.
+            const juce::Font font(juce::jmin(14.0f, (float) toolbarDepth * 0.22f));
+            preferredSize = juce::jmax(toolbarDepth, font.getStringWidth(getButtonText()) + 12);
+        }
+        minSize = maxSize = preferredSize;
+        return true;
+    }
+};
+} // namespace
+
+CMainWindow::CMainWindow()
+    : juce::DocumentWindow("Orvel Samlper Editor", juce::Colour(appinfo::kBackgroundColour),
+                           juce::DocumentWindow::allButtons, true)
+{
+    // The editor holds the settings the menu's recent-file commands come from.
+    content = new CMainComponent();
+    menuModel = std::make_unique<CMainMenu>(*this, content->existingRecentFiles());
+    setMenuBar(menuModel.get(), kMenuBarHeight);
+    addKeyListener(menuModel->getCommandManager().getKeyMappings());
+
+    toolbar.setVertical(false);
+    toolbar.setStyle(juce::Toolbar::iconsWithText);
+    toolbar.setColour(juce::Toolbar::backgroundColourId, juce::Colour(appinfo::kBackgroundColour));
+
+    setContentOwned(content, false);
+    content->updateTitle();
+    content->addAndMakeVisible(toolbar);
+
+    setUsingNativeTitleBar(true);
+    setResizable(true, false);
+    setResizeLimits(kMinWidth, kMinHeight, kMaxSize, kMaxSize);
+    if (!restoreWindowStateFromString(content->getWindowState()))
+        restoreWindowStateFromString(appsettings::kDefaultWindowState);
+    setVisible(true);
+
+    toolbar.addDefaultItems(*this);
+}
+
+CMainWindow::~CMainWindow()
+{
+    if (content != nullptr)
+    {
+        content->storeWindowState(getWindowStateAsString());
+        content->removeChildComponent(&toolbar);
+    }
+    removeKeyListener(menuModel->getCommandManager().getKeyMappings());
+    setMenuBar(nullptr);
+    // Deleting the editor writes the settings, "window" included.
+    clearContentComponent();
+    content = nullptr;
+}
+
+void CMainWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+
+void CMainWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    if (content != nullptr)
+        toolbar.setBounds(0, 0, content->getWidth(), kToolbarHeight);
+}
+
+// --- Commands ---
+
+void CMainWindow::getAllCommands(juce::Array<juce::CommandID>& ids)
+{
+    for (int id = commands::firstId; id <= commands::lastId; ++id)
+        ids.add(id);
+}
+
+void CMainWindow::getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    const auto* entry = menuModel != nullptr ? menuModel->find(commandID) : nullptr;
+    if (entry == nullptr)
+        return;
+    result.setInfo(entry->name, {}, entry->category, 0);
+    if (entry->key.isValid())
+        result.addDefaultKeypress(entry->key.getKeyCode(), entry->key.getModifiers());
+    // Commands whose work is not part of this build are shown, greyed out.
+    result.setActive(content != nullptr && content->isCommandAvailable(commandID));
+}
+
+bool CMainWindow::perform(const juce::ApplicationCommandTarget::InvocationInfo& info)
+{
+    if (content != nullptr)
+        content->performCommand(info.commandID);
+    return true;
+}
+
+// --- Toolbar ---
+
+void CMainWindow::getDefaultItemSet(juce::Array<int>& ids)
+{
+    constexpr int separator = juce::ToolbarItemFactory::separatorBarId;
+    ids.addArray(std::initializer_list<int> { commands::newDocument, commands::open, commands::save, commands::saveAs,
+                   commands::exportInstrument, commands::generatePlugin, commands::playerGuiEditor, separator,
+                   commands::addGroup, commands::addSamples, separator, commands::toggleTableMapView, separator,
+                   commands::preferences, commands::about });
+}
+
+void CMainWindow::getAllToolbarItemIds(juce::Array<int>& ids)
+{
+    getDefaultItemSet(ids);
+}
+
+juce::ToolbarItemComponent* CMainWindow::createItem(int itemId)
+{
+    const auto* entry = menuModel->find(itemId);
+    if (entry == nullptr)
+        return nullptr;
+    auto* button = new CommandButton(itemId, entry->name, toolbaricons::create(itemId), nullptr);
+    button->setCommandToTrigger(&menuModel->getCommandManager(), itemId, false);
+    button->setTooltip(entry->name);
+    return button;
+}

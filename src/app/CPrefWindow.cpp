@@ -1,0 +1,24 @@
+#include "app/CPrefWindow.h"
+
+#include "app/AppInfo.h"
+#include "app/CPrefComponent.h"
+
+CPrefWindow::CPrefWindow(juce::AudioDeviceManager& deviceManager)
+    : juce::DialogWindow("Preference", juce::Colour(appinfo::kBackgroundColour), true, true, 1.0f)
+{
+    setUsingNativeTitleBar(true);
+    setContentOwned(new CPrefComponent(deviceManager), true);
+    centreWithSize(getWidth(), getHeight());
+    setResizable(false, false);
+    setVisible(false);
+}
+
+void CPrefWindow::closeButtonPressed()
+{
+    setVisible(false);
+}
+
+CPrefComponent* CPrefWindow::getPrefComponent() const
+{
+    return dynamic_cast<CPrefComponent*>(getContentComponent());
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// Command ids of the menus, toolbar and keys. The numbers are stable: the
+// toolbar and key mappings refer to them.
+namespace commands
+{
+enum : int
+{
+    save = 4097,
+    saveAs = 4098,
+    exportInstrument = 4099,
+    generatePlugin = 4100,
+    addGroup = 4101,
+    addSamples = 4102,
+    toggleTableMapView = 4105,
+    playerGuiEditor = 4107,
+    importExs = 4108,
+    preferences = 4109,
+    exitApp = 4110,
+    about = 4111,
+    documentation = 4112,
+    checkForUpdates = 4113,
+    newDocument = 4114,
+    open = 4115,
+    firstRecentFile = 4116,
+    lastRecentFile = 4118,
+
+    firstId = 4097,
+    lastId = 4118
+};
+
+inline constexpr int kMaxRecentFiles = lastRecentFile - firstRecentFile + 1;
+} // namespace commands

@@ -1,0 +1,3 @@
+#include "app/CEditorApp.h"
+
+START_JUCE_APPLICATION(CEditorApp)

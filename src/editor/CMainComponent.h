@@ -1,0 +1,114 @@
+#pragma once
+
+#include "app/CLoadingComponent.h"
+#include "model/MInstrument.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <array>
+#include <memory>
+
+class CPrefWindow;
+
+// The main window's content: owns the instrument, the settings, the audio
+// device manager and the keyboard state, and is the bridge between the
+// framework's audio and MIDI devices and the engine.
+class CMainComponent : public juce::Component,
+                       public juce::AudioIODeviceCallback,
+                       public juce::MidiInputCallback,
+                       public juce::MidiKeyboardState::Listener
+{
+public:
+    static constexpr int kPanelSections = 3;
+
+    CMainComponent();
+    ~CMainComponent() override;
+
+    // --- Commands (message thread) ---
+    // Carries out a command of the command table; true for every id.
+    bool performCommand(int commandId);
+    // Whether the command can run in this build; the others are shown disabled.
+    bool isCommandAvailable(int commandId) const;
+
+    // --- Document ---
+    // "Untitled - Orvel Sampler Editor" without a file, else the file's name
+    // without folder and extension, " - " and the product name.
+    static juce::String documentTitle(const juce::String& documentPath);
+    void updateTitle();
+    const juce::String& getDocumentPath() const { return documentPath; }
+    bool isModified() const { return modified; }
+
+    // --- Settings ---
+    juce::PropertiesFile& getSettings() { return *settings; }
+    juce::String getWindowState() const;
+    // The main window hands over its state before it deletes this component.
+    void storeWindowState(const juce::String& state);
+    // The recent documents in the settings that still exist, newest first.
+    juce::StringArray existingRecentFiles() const;
+    const juce::RecentlyOpenedFilesList& getRecentFiles() const { return recentFiles; }
+    // Puts the document at the front of the recent list (at most three) and
+    // into the settings at once, so the recent-file commands read it.
+    void addRecentFile(const juce::String& path);
+    bool isMapViewVisible() const { return mapViewVisible; }
+    void toggleMapView();
+    bool isPanelSectionOpen(int index) const;
+    void setPanelSectionOpen(int index, bool open);
+
+    // --- Audio and MIDI ---
+    MInstrument& getInstrument() { return instrument; }
+    juce::AudioDeviceManager& getDeviceManager() { return deviceManager; }
+    juce::MidiKeyboardState& getKeyboardState() { return keyboardState; }
+    CPrefWindow& getPrefWindow() { return *prefWindow; }
+    CLoadingComponent& getLoadingOverlay() { return loadingOverlay; }
+    // The error the device manager gave at start (empty when a device opened).
+    const juce::String& getAudioStartError() const { return audioStartError; }
+
+    // Audio thread.
+    void audioDeviceIOCallbackWithContext(const float* const* inputs, int numInputs, float* const* outputs,
+                                          int numOutputs, int numSamples,
+                                          const juce::AudioIODeviceCallbackContext& context) override;
+    void audioDeviceAboutToStart(juce::AudioIODevice* device) override;
+    void audioDeviceStopped() override;
+
+    // MIDI thread.
+    void handleIncomingMidiMessage(juce::MidiInput* source, const juce::MidiMessage& message) override;
+
+    // Any thread that changes the keyboard state.
+    void handleNoteOn(juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float velocity) override;
+    void handleNoteOff(juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float velocity) override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    juce::String openAudioDevice();
+    void writeSettings();
+    void togglePreferences();
+    void showAbout();
+    void openManual();
+    void renderThroughScratch(float* const* outputs, int numOutputs, int numSamples) noexcept;
+
+    MInstrument instrument;
+    juce::TooltipWindow tooltipWindow { this };
+    std::unique_ptr<juce::PropertiesFile> settings;
+    juce::File audioSettingsFile;
+    juce::RecentlyOpenedFilesList recentFiles;
+    bool mapViewVisible = true;
+    std::array<bool, kPanelSections> sectionOpen { true, true, true };
+
+    juce::MidiKeyboardState keyboardState;
+    // Declared after the instrument: destroyed first, so the device stops
+    // before the instrument goes.
+    juce::AudioDeviceManager deviceManager;
+    juce::String audioStartError;
+    // A stereo pair for devices with fewer than two outputs (sized at device start).
+    juce::AudioBuffer<float> scratch;
+
+    std::unique_ptr<CPrefWindow> prefWindow;
+    CLoadingComponent loadingOverlay;
+
+    juce::String documentPath;
+    bool modified = false;
+};
