@@ -128,7 +128,7 @@ int run(const std::vector<std::string>& argv)
 
 const CommandRegistration registration({
     "map",
-    "OUT.qv2 SAMPLE... [--keys LO-HI] [--vels LO-HI] [--spread-keys] [--spread-vels] [--group NAME]",
+    "OUT.qv2 SAMPLE... [--keys LO-HI] [--vels LO-HI] [--spread-keys] [--spread-vels] [--group NAME] [--allow-missing]",
     "Add samples as zones to a group of a project (created when missing)",
     "Each sample becomes a zone over the key and velocity ranges, with its root note\n"
     "in the middle of its keys unless the file names one. Samples that cannot be\n"
