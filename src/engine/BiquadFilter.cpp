@@ -45,7 +45,7 @@ BiquadCoefficients BiquadCoefficients::highPass(double hz, double q, double samp
 
 int BiquadFilter::cutoffHz(float normalisedCutoff) noexcept
 {
-    const float x = std::clamp(normalisedCutoff, 0.0f, 1.0f); // also maps NaN to 0
+    const float x = normalisedCutoff >= 0.0f ? std::min(normalisedCutoff, 1.0f) : 0.0f; // NaN too
     return (int) (20.0f + 19980.0f * x);
 }
 

@@ -151,7 +151,9 @@ void EffectChain::applyPublished() noexcept
     {
         chorusChange.applied = v;
         chorus.setFrequency(chorusFrequency.load(relaxed), rate);
-        chorus.setDepthTarget(std::clamp(chorusDepth.load(relaxed), 0.0f, 1.0f));
+        // Within 0…1 the modulated delay stays inside the line; NaN becomes 0.
+        const float depth = chorusDepth.load(relaxed);
+        chorus.setDepthTarget(depth >= 0.0f ? std::min(depth, 1.0f) : 0.0f);
         chorus.setMixTarget(chorusMix.load(relaxed));
     }
 

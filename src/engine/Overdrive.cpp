@@ -37,7 +37,7 @@ void Overdrive::setDrive(float drive, double rate) noexcept
 void Overdrive::designPreFilter(float drive, double rate) noexcept
 {
     driveRate = rate;
-    const double d = std::clamp((double) drive, 0.0, 1.0);
+    const double d = drive >= 0.0f ? std::min((double) drive, 1.0) : 0.0; // NaN too
     const double r = (1.0 - d) * 1000000.0 + 4700.0;
     const double c = 47e-9;
     const double tauA = r * c + 10e-12 * 1e6;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <thread>
 #include <vector>
@@ -293,6 +294,22 @@ TEST_F(EffectChainTest, ReverbLeavesATailAndTheChainRunsInOrder)
     EXPECT_GT(effecttest::energy(left, 4410, 22050), 1e-6);
     EXPECT_TRUE(chain.isEnabled(EffectChain::Reverb));
     EXPECT_FALSE(chain.isEnabled(EffectChain::Delay));
+}
+
+// Values read from a damaged file must not send reads outside the lines.
+TEST_F(EffectChainTest, NonFiniteSettingsKeepTheOutputFinite)
+{
+    params.distortionOn = params.delayOn = params.chorusOn = 1;
+    params.drive = std::nanf("");
+    params.delayTime = std::nanf("");
+    params.chorusFrequency = std::numeric_limits<float>::infinity();
+    params.chorusModDepth = std::nanf("");
+    update();
+    std::vector<float> l = effecttest::sine(300.0, kRate, 20000, 0.5f);
+    std::vector<float> r = l;
+    run(l, r);
+    for (size_t i = 0; i < l.size(); ++i)
+        ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << i;
 }
 
 // setSampleRate rebuilds lines while the audio thread keeps calling

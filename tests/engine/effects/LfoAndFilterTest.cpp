@@ -82,6 +82,7 @@ TEST(BiquadFilter, CutoffRunsFrom20HzTo20kHzInWholeHertz)
     EXPECT_EQ(BiquadFilter::cutoffHz(1.0f), 20000);
     EXPECT_EQ(BiquadFilter::cutoffHz(0.5f), 10010);
     EXPECT_EQ(BiquadFilter::cutoffHz(0.00005f), 20); // 20.999 truncated
+    EXPECT_EQ(BiquadFilter::cutoffHz(std::nanf("")), 20); // a damaged file
 }
 
 namespace
