@@ -5,24 +5,12 @@
 #include "model/SampleGroup.h"
 #include "model/SampleZone.h"
 
-#include <algorithm>
-
 using namespace instrumentfile;
 
 namespace
 {
 // Relocation stops asking after this many missing samples in one file.
 constexpr int kMaxRelocationFailures = 3;
-
-// The restart fields size the voices and their stream buffers; a damaged file
-// must not make them allocate what no instrument needs.
-void keepRestartFieldsSane(InstrumentParams& p)
-{
-    p.bufferSize = std::clamp(p.bufferSize, 1, 88200);
-    p.maxVoice = std::clamp(p.maxVoice, 1, 256);
-    p.precision = p.precision == 0 ? 0 : 1;
-    p.dfd = p.dfd == 0 ? 0 : 1;
-}
 
 class Loader
 {
@@ -43,8 +31,9 @@ public:
         instrument.backgroundImage = std::move(stored.backgroundImage);
         instrument.layoutXml = std::move(stored.layoutXml);
         InstrumentParams& p = instrument.params;
+        // The engine bounds what these size (voices, stream buffers) itself,
+        // so damaged values cannot make it allocate without limit.
         p = stored.params;
-        keepRestartFieldsSane(p);
         p.activeBufferSize = p.bufferSize;
         p.activePrecision = p.precision;
         p.activeDfd = p.dfd;

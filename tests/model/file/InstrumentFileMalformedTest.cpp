@@ -168,3 +168,21 @@ TEST(InstrumentFileMalformed, MissingFileIsRefusedWithTheInstrumentUnchanged)
     EXPECT_EQ(instrument.groupCount(), 1);
     EXPECT_FALSE(instrument.busy);
 }
+
+TEST(InstrumentFileMalformed, AbsurdRestartFieldsDoNotSizeTheEngine)
+{
+    TempDir dir;
+    writeRampWav(dir.file("a.wav"), 100);
+    InstrumentFileBuilder f = validFile(false);
+    f.params.maxVoice = 0x7FFFFFFF;
+    f.params.bufferSize = 0x7FFFFFFF;
+    f.params.dfd = 1;
+    writeBytes(dir.file("big.qv2"), f.bytes());
+
+    MInstrument instrument;
+    ASSERT_TRUE(instrument.load(dir.file("big.qv2"))) << instrument.fileError;
+    EXPECT_EQ(instrument.params.activeMaxVoice, 0x7FFFFFFF) << "stored values are kept as they are";
+    EXPECT_LE(instrument.voiceCount(), 256);
+    ASSERT_EQ(instrument.groupAt(0)->zoneCount(), 1);
+    EXPECT_LE(instrument.groupAt(0)->zoneAt(0)->preloadFrames, 88200);
+}
