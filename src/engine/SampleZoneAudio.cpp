@@ -233,13 +233,14 @@ void SampleZone::validateRegion()
     if (p.crossFade >= 1)
     {
         // The tail holds the frames just before the loop start. When fewer
-        // than the crossfade length exist, the crossfade shortens to them
-        // rather than fading the loop's end towards silence.
+        // than the crossfade length precede it, the tail stays silent and the
+        // loop's end fades towards silence, as the player does with the same
+        // instrument: the editor must preview what the player will play.
         const int ch = src->channels();
-        const int64_t frames = std::min<int64_t>(crossfadeLength(), p.loopStart);
-        crossfadeFrames = 0;
-        crossfadeTail.assign((size_t) (std::max<int64_t>(frames, 0) * ch), 0.0f);
-        if (frames > 0)
+        const int64_t frames = crossfadeLength();
+        crossfadeTail.assign((size_t) (frames * ch), 0.0f);
+        crossfadeFrames = frames;
+        if (frames > 0 && p.loopStart >= frames)
         {
             src->reopen();
             if (src->isOpen())
@@ -247,7 +248,6 @@ void SampleZone::validateRegion()
                 src->seek(p.loopStart - frames);
                 src->readFloat(crossfadeTail.data(), frames);
                 src->close();
-                crossfadeFrames = frames;
             }
         }
     }

@@ -178,10 +178,11 @@ TEST(SampleZoneFill, CrossfadeBlendsEachLoopPassTowardsTheFramesBeforeTheLoop)
     }
 }
 
-TEST(SampleZoneFill, CrossfadeShortensToTheFramesBeforeAnEarlyLoop)
+TEST(SampleZoneFill, CrossfadeBeforeAnEarlyLoopFadesTowardsSilence)
 {
-    // Only 30 frames precede the loop, far fewer than 48,000: the blend uses
-    // those 30 instead of fading the loop end towards silence.
+    // Only 30 frames precede the loop, fewer than 48,000: the tail stays
+    // silent, so each pass fades out towards the loop start (the player does
+    // the same with this instrument).
     StreamingZone s(100, shortRampThenFlat, false);
     s.zone.params.loopMode = 2;
     s.zone.params.crossFade = 3;
@@ -194,17 +195,17 @@ TEST(SampleZoneFill, CrossfadeShortensToTheFramesBeforeAnEarlyLoop)
     std::vector<float> f(10);
     EXPECT_EQ(s.zone.fill(30, f.data()), 30);
     for (int i = 0; i < 10; ++i)
-    {
-        const double c = i / 10.0;
-        EXPECT_NEAR(f[(size_t) i] * 32768.0, 10000 * (1 - c) + (20 + i) * c, 1e-2) << i;
-    }
+        EXPECT_NEAR(f[(size_t) i] * 32768.0, 10000 * (1 - i / 10.0), 1e-2) << i;
 
-    // A loop at the very start has nothing before it: nothing is blended.
+    // A loop at the very start: every pass fades the same way.
     s.region(0, 99, 0, 40);
     s.zone.validateRegion();
     std::vector<float> g(10);
     s.zone.params.loopEnd = 5;
     EXPECT_EQ(s.zone.fill(0, g.data()), 0);
-    EXPECT_FLOAT_EQ(g[4] * 32768.0f, 4.0f);
-    EXPECT_FLOAT_EQ(g[9] * 32768.0f, 4.0f);
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_NEAR(g[(size_t) i] * 32768.0, i * (1 - i / 5.0), 1e-3) << i;
+        EXPECT_NEAR(g[(size_t) i + 5] * 32768.0, i * (1 - i / 5.0), 1e-3) << i;
+    }
 }
