@@ -26,20 +26,11 @@ MDSVoice::MDSVoice(MInstrument* owner, int32_t frames, bool int16)
             buffers16[b] = std::make_unique<int16_t[]>(values); // value-initialised: zeroed
         else
             buffersFloat[b] = std::make_unique<float[]>(values);
+        buffers[b] = int16Buffers ? (const void*) buffers16[b].get() : (const void*) buffersFloat[b].get();
     }
 }
 
 MDSVoice::~MDSVoice() = default;
-
-const void* MDSVoice::bufferData(int index) const noexcept
-{
-    return int16Buffers ? (const void*) buffers16[index].get() : (const void*) buffersFloat[index].get();
-}
-
-int64_t MDSVoice::bufferLastFrame() const noexcept
-{
-    return std::min<int64_t>(bufferFrames, (int64_t) capacityFrames * 2 / stride) - 1;
-}
 
 bool MDSVoice::start(SampleZone* z, int n, int velocity, int c) noexcept
 {
@@ -67,7 +58,10 @@ bool MDSVoice::start(SampleZone* z, int n, int velocity, int c) noexcept
         requests = 1; // both buffers
         postRequest(++serial, requests);
     }
-    return MVoice::start(z, n, velocity, c);
+    const bool started = MVoice::start(z, n, velocity, c);
+    if (started)
+        bufferLast = std::min<int64_t>(bufferFrames, (int64_t) capacityFrames * 2 / stride) - 1;
+    return started;
 }
 
 void MDSVoice::postRequest(uint32_t s, uint32_t count) noexcept
@@ -106,25 +100,54 @@ void MDSVoice::readFrame(int64_t frame, float& left, float& right, bool otherBuf
         readZoneFrame(frame, left, right);
         return;
     }
-    const int64_t last = bufferLastFrame();
-    const int64_t i = std::clamp<int64_t>(frame, 0, std::max<int64_t>(last, 0)) * stride;
+    const int64_t i = std::clamp<int64_t>(frame, 0, std::max<int64_t>(bufferLast, 0)) * stride;
     const void* buffer = bufferData(index);
     left = voicekernel::sampleAt(int16Buffers, buffer, i);
     right = mono ? left : voicekernel::sampleAt(int16Buffers, buffer, i + 1);
 }
 
+// The stream runs preload [0, B), buffer 0 [B, 2B), buffer 1 [2B, 3B), and
+// wraps from 3B back to B: frame and buffer repeat every two buffers.
+ORVEL_VOICE_INLINE void MDSVoice::advanceStream(double step) noexcept
+{
+    const double b = (double) bufferFrames;
+    streamPosition += step;
+    if (streamPosition < b)
+        return;
+    const int d = streamPosition >= 2.0 * b && streamPosition < 3.0 * b ? 1 : 0;
+    if (d != bufferIndex)
+        enterBuffer(d);
+    if (streamPosition >= 3.0 * b)
+        streamPosition -= 2.0 * b;
+}
+
+void MDSVoice::enterBuffer(int d) noexcept
+{
+    readFrame(bufferFrames - 1, previousLeft, previousRight, false);
+    if (instrument->waitForStreamRefills)
+        waitForRefill();
+    if (bufferIndex != -1)
+        postRequest(serial, ++requests);
+    bufferIndex = d;
+}
+
 template <int Quality, bool Int16, bool Mono>
-inline void MDSVoice::readStream(float& left, float& right) noexcept
+ORVEL_VOICE_INLINE void MDSVoice::readStream(double step, float& left, float& right) noexcept
 {
     using namespace voicekernel;
     const int64_t b = bufferFrames;
     const double x = streamPosition;
     const int64_t whole = (int64_t) x;
-    const int64_t i = whole % b;
+    // The stream position stays below three buffers (see advanceStream).
+    int64_t i = whole;
+    if (i >= b)
+        i -= i >= 2 * b ? 2 * b : b;
+    if (i >= b)
+        i %= b;
     const double fraction = x - (double) whole;
     const bool inPreload = bufferIndex < 0;
     const void* current = inPreload ? data : bufferData(bufferIndex);
-    const int64_t currentLast = inPreload ? lastFrame : bufferLastFrame();
+    const int64_t currentLast = inPreload ? lastFrame : bufferLast;
 
     Frame ym1, y0, y1, y2;
     if (i >= 1 && i + 2 <= currentLast)
@@ -153,7 +176,7 @@ inline void MDSVoice::readStream(float& left, float& right) noexcept
                 if (instrument->waitForStreamRefills)
                     waitForRefill();
                 const void* other = bufferData(bufferIndex == 0 ? 1 : 0);
-                const int64_t otherLast = bufferLastFrame();
+                const int64_t otherLast = bufferLast;
                 if (i + 1 >= b)
                 {
                     y1 = at(other, otherLast, 0);
@@ -188,35 +211,14 @@ inline void MDSVoice::readStream(float& left, float& right) noexcept
     {
         left = right = 0.0f;
     }
-    advanceStream();
-}
-
-void MDSVoice::advanceStream() noexcept
-{
-    const int64_t b = bufferFrames;
-    streamPosition += increment;
-    if (streamPosition < (double) b)
-        return;
-    const int d = (int) ((((int64_t) streamPosition - b) / b) % 2);
-    if (d != bufferIndex)
-    {
-        readFrame(b - 1, previousLeft, previousRight, false);
-        if (instrument->waitForStreamRefills)
-            waitForRefill();
-        if (bufferIndex != -1)
-            postRequest(serial, ++requests);
-        bufferIndex = d;
-    }
-    // Keep the unrolled position small: frame and buffer repeat every two buffers.
-    if (streamPosition >= 3.0 * (double) b)
-        streamPosition -= 2.0 * (double) b;
+    advanceStream(step);
 }
 
 void MDSVoice::readInterpolated(double, float& left, float& right) noexcept
 {
     dispatchVoiceKind(quality, int16Data, mono, [&]<int Q, bool I16, bool M>()
     {
-        readStream<Q, I16, M>(left, right);
+        readStream<Q, I16, M>(increment, left, right);
     });
 }
 
@@ -224,7 +226,8 @@ template <int Quality, bool Int16, bool Mono>
 struct MDSVoice::StreamReader
 {
     MDSVoice& v;
-    void read(float& l, float& r) noexcept { v.readStream<Quality, Int16, Mono>(l, r); }
+    void read(float& l, float& r) noexcept { v.readStream<Quality, Int16, Mono>(v.increment, l, r); }
+    void read(double, double step, float& l, float& r) noexcept { v.readStream<Quality, Int16, Mono>(step, l, r); }
 };
 
 int MDSVoice::renderSpan(const VoiceSpanInput& in, int count, float* left, float* right) noexcept

@@ -41,14 +41,14 @@ protected:
 
 private:
     template <int Quality, bool Int16, bool Mono>
-    void readStream(float& left, float& right) noexcept;
+    void readStream(double step, float& left, float& right) noexcept;
     template <int Quality, bool Int16, bool Mono>
     struct StreamReader;
-    void advanceStream() noexcept;
+    void advanceStream(double step) noexcept;
+    void enterBuffer(int buffer) noexcept;
     void postRequest(uint32_t serial, uint32_t count) noexcept;
     void waitForRefill() const noexcept;
-    const void* bufferData(int index) const noexcept;
-    int64_t bufferLastFrame() const noexcept;
+    const void* bufferData(int index) const noexcept { return buffers[index]; }
 
     double streamPosition = 0.0;
     int32_t bufferIndex = -1;
@@ -56,6 +56,8 @@ private:
     const bool int16Buffers;
     std::unique_ptr<int16_t[]> buffers16[2];
     std::unique_ptr<float[]> buffersFloat[2];
+    const void* buffers[2] = { nullptr, nullptr };
+    int64_t bufferLast = -1; // last readable frame of a streaming buffer, set at a start
 
     // Requests: serial of the current start in the high half, refills posted
     // since that start in the low half (the start's fill of both buffers counts 1).

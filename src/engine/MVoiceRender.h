@@ -12,6 +12,13 @@
 #include <algorithm>
 #include <cmath>
 
+// The per-sample pieces must inline into the span loops.
+#if defined(_MSC_VER)
+#define ORVEL_VOICE_INLINE __forceinline
+#else
+#define ORVEL_VOICE_INLINE inline __attribute__((always_inline))
+#endif
+
 namespace voiceconst
 {
 // Overshooting targets: an exponential segment reaches 1 (attack) or 0
@@ -69,7 +76,7 @@ inline void smoothGain(double& gain, float target) noexcept
 } // namespace voicedetail
 
 template <class Reader>
-inline bool MVoice::renderOne(Reader& reader, const SpanConstants& constants, float bend, bool bendIsMoving,
+ORVEL_VOICE_INLINE bool MVoice::renderOne(Reader& reader, const SpanConstants& constants, float bend, bool bendIsMoving,
                               float lfo, float lfoDepth, int32_t lfoDest, float& left,
                               float& right) noexcept
 {
@@ -145,25 +152,124 @@ inline bool MVoice::renderOne(Reader& reader, const SpanConstants& constants, fl
     return active;
 }
 
+// The span loop keeps the hot state in locals and computes exactly what
+// renderOne computes; the samples that finish the voice, and gliding voices,
+// go through renderOne itself.
 template <class Reader>
 inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int count, float* left,
                               float* right) noexcept
 {
+    using namespace voiceconst;
     if (!active)
         return 0;
     SpanConstants k;
     loadConstants(k);
-    const uint32_t finishes = finishSerial;
+
+    if (glideTime > 0.0f)
+    {
+        const uint32_t finishes = finishSerial;
+        for (int s = 0; s < count; ++s)
+        {
+            float l, r;
+            const bool on = renderOne(reader, k, in.bendRatio[s], in.bendMoving[s] != 0.0f, in.lfoValue[s],
+                                      in.lfoDepth, in.lfoDest, l, r);
+            left[s] = on ? l : 0.0f;
+            right[s] = on ? r : 0.0f;
+            if (finishSerial != finishes)
+                return s + 1;
+        }
+        return count;
+    }
+
+    double pos = position, inc = increment, gl = gainLeft, gr = gainRight;
+    float env = envelope;
+    bool attack = attacking;
+    const bool release = releasing;
+    const bool releaseFromZero = k.releaseCoef == 0.0f;
+    const float releaseCoef = (pending || killed) ? kFastFade : k.releaseCoef;
+    const float glide = glideRatio;
+    const double base = baseRatio;
+    const float lfoDepth = in.lfoDepth;
+    const int32_t lfoDest = in.lfoDest;
+    const bool lfoOn = lfoDepth > 0.0f;
+    auto writeBack = [&]
+    {
+        position = pos;
+        increment = inc;
+        gainLeft = gl;
+        gainRight = gr;
+        envelope = env;
+        attacking = attack;
+    };
+
     for (int s = 0; s < count; ++s)
     {
-        float l, r;
-        const bool on = renderOne(reader, k, in.bendRatio[s], in.bendMoving[s] != 0, in.lfoValue[s],
-                                  in.lfoDepth, in.lfoDest, l, r);
-        left[s] = on ? l : 0.0f;
-        right[s] = on ? r : 0.0f;
-        if (finishSerial != finishes)
+        float e = env;
+        if (release)
+        {
+            if (releaseFromZero)
+                e = 0.0f;
+            e += (kReleaseTarget - e) * releaseCoef;
+            if (e <= 0.0f)
+            {
+                // The fade ends here: renderOne finishes the voice and may start its pending note.
+                writeBack();
+                float l, r;
+                const bool on = renderOne(reader, k, in.bendRatio[s], in.bendMoving[s] != 0.0f, in.lfoValue[s],
+                                          lfoDepth, lfoDest, l, r);
+                left[s] = on ? l : 0.0f;
+                right[s] = on ? r : 0.0f;
+                return s + 1;
+            }
+        }
+        else if (attack)
+        {
+            e += (kAttackTarget - e) * k.attackCoef;
+            if (e > 1.0f)
+            {
+                e = 1.0f;
+                attack = false;
+            }
+        }
+        else if (k.decayCoef != 0.0f)
+        {
+            e += (k.sustainGain - e) * k.decayCoef;
+        }
+        env = e;
+
+        float l = 0.0f, r = 0.0f;
+        reader.read(pos, inc, l, r);
+        l *= env;
+        r *= env;
+        voicedetail::smoothGain(gl, k.targetLeft);
+        voicedetail::smoothGain(gr, k.targetRight);
+        l = (float) (l * gl);
+        r = (float) (r * gr);
+
+        if (in.bendMoving[s] != 0.0f || lfoOn)
+        {
+            float ratio = in.bendRatio[s] * glide;
+            if (lfoDest == 1)
+                ratio *= semitonesToRatio(in.lfoValue[s] * lfoDepth);
+            inc = base * ratio;
+        }
+
+        double next = pos + inc;
+        if (k.loopUntilEnd && next >= k.loopEnd)
+            next = k.loopStart + (next - k.loopEnd);
+        pos = next;
+        if (next >= k.sampleEnd)
+        {
+            writeBack();
+            finish();
+            left[s] = active ? l : 0.0f;
+            right[s] = active ? r : 0.0f;
             return s + 1;
+        }
+        left[s] = l;
+        right[s] = r;
     }
+    writeBack();
     return count;
 }
 
@@ -176,7 +282,7 @@ struct VirtualReader
 };
 
 template <int Quality, bool Int16, bool Mono>
-inline void MVoice::readMemory(double x, float& left, float& right) const noexcept
+ORVEL_VOICE_INLINE void MVoice::readMemory(double x, float& left, float& right) const noexcept
 {
     using namespace voicekernel;
     const int64_t i = (int64_t) x;
@@ -233,6 +339,10 @@ struct MVoice::MemoryReader
 {
     MVoice& v;
     void read(float& l, float& r) const noexcept { v.readMemory<Quality, Int16, Mono>(v.position, l, r); }
+    void read(double position, double, float& l, float& r) const noexcept
+    {
+        v.readMemory<Quality, Int16, Mono>(position, l, r);
+    }
 };
 
 // Calls fn.template operator()<Quality, Int16, Mono>() for the runtime triple;
