@@ -54,12 +54,22 @@ void savePng(const juce::Image& image, const char* name)
     EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
 }
 
+// The application, except that a quit request is only counted: quitting for
+// real would end this process's message loop (the real quit is tested on the
+// built editor below).
+class QuitCountingApp : public CEditorApp
+{
+public:
+    void systemRequestedQuit() override { ++quitRequests; }
+    int quitRequests = 0;
+};
+
 class EditorApp
 {
 public:
     EditorApp()
     {
-        app = std::make_unique<CEditorApp>();
+        app = std::make_unique<QuitCountingApp>();
         app->initialise({});
         apptest::pump(300);
     }
@@ -71,10 +81,10 @@ public:
 
     CMainWindow& window() { return *app->getMainWindow(); }
     CMainComponent& content() { return *window().getContent(); }
-    CEditorApp& application() { return *app; }
+    QuitCountingApp& application() { return *app; }
 
 private:
-    std::unique_ptr<CEditorApp> app;
+    std::unique_ptr<QuitCountingApp> app;
 };
 } // namespace
 
@@ -106,7 +116,6 @@ TEST(EditorApp, AnExceptionReachingTheApplicationIsReportedAndTheAppKeepsRunning
     EXPECT_EQ(messageboxes::history()[1].icon, juce::MessageBoxIconType::InfoIcon);
 }
 
-// Last in this file: its "Exit" stops the message loop of this process.
 TEST(EditorApp, FirstStartShowsTheDefaultWindowAndASecondStartRestoresAMovedOne)
 {
     SKIP_WITHOUT_DISPLAY();
@@ -203,9 +212,10 @@ TEST(EditorApp, FirstStartShowsTheDefaultWindowAndASecondStartRestoresAMovedOne)
 
         savePng(run.window().createComponentSnapshot(run.window().getLocalBounds()), "editor-window.png");
 
-        // "Exit" asks the application to quit.
-        EXPECT_FALSE(juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+        // "Exit" and the close button ask the application to quit.
         EXPECT_TRUE(run.window().getMenu().getCommandManager().invokeDirectly(commands::exitApp, false));
-        EXPECT_TRUE(juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+        EXPECT_EQ(run.application().quitRequests, 1);
+        run.window().closeButtonPressed();
+        EXPECT_EQ(run.application().quitRequests, 2);
     }
 }
