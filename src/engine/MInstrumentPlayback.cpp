@@ -1,6 +1,7 @@
 // MInstrument's block processing and event queue. processBlock runs on the
 // audio thread; addEvent, addEventAt and resetControllers on any thread.
 
+#include "engine/MInstrumentPlaybackLimits.h"
 #include "engine/MVoice.h"
 #include "model/MInstrument.h"
 #include "platform/Platform.h"
@@ -12,9 +13,7 @@
 
 namespace
 {
-// Samples rendered per voice pass; the per-sample control values of a span
-// live in spanScratch.
-constexpr int kSpan = 256;
+constexpr int kSpan = playbacklimits::kSpanSamples;
 enum ScratchRow
 {
     rowBend,
@@ -28,6 +27,7 @@ enum ScratchRow
     rowSilentRight,
     rowCount
 };
+static_assert(rowCount == playbacklimits::kSpanRows);
 
 void stepTowards(float& value, float target) noexcept
 {

@@ -1,4 +1,5 @@
 #include "engine/MDSVoice.h"
+#include "engine/MInstrumentPlaybackLimits.h"
 #include "engine/MRandom.h"
 #include "engine/MVoice.h"
 #include "model/MInstrument.h"
@@ -12,10 +13,8 @@ constexpr int kMinVoices = 1;
 constexpr int kMaxVoices = 256;
 constexpr int kMinBufferFrames = 1024;
 constexpr int kMaxBufferFrames = 88200;
-// Events the audio thread can take over per block without allocating.
-constexpr size_t kEventCapacity = 4096;
-// Per-sample control rows and one voice's output for a span (see processBlock).
-constexpr size_t kSpanScratchValues = 9 * 256;
+using playbacklimits::kEventCapacity;
+using playbacklimits::kSpanScratchValues;
 } // namespace
 
 void MInstrument::rebuildVoices()

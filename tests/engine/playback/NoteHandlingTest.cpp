@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 using namespace playbacktest;
 
 TEST(EventTiming, EventsApplyAtTheirSampleOffset)
@@ -170,4 +173,74 @@ TEST(Routing, GroupOutputAddsToItsAuxPair)
     EXPECT_NEAR(channels[2][10], 0.49998f, 1e-4f);
     EXPECT_NEAR(channels[3][10], 0.49998f, 1e-4f);
     EXPECT_EQ(channels[4][10], 0.0f) << "unused outputs are cleared";
+}
+
+TEST(Controllers, WriteTheParametersTheyControl)
+{
+    struct Case
+    {
+        int number, value;
+        std::function<float(const MInstrument&)> read;
+        float expected;
+    };
+    const Case cases[] = {
+        { 7, 0, [](const MInstrument& i) { return i.params.volume; }, -60.0f },
+        { 7, 127, [](const MInstrument& i) { return i.params.volume; }, 0.0f },
+        { 10, 0, [](const MInstrument& i) { return i.params.pan; }, -1.0f },
+        { 8, 96, [](const MInstrument& i) { return i.params.pan; }, 0.5f },
+        { 11, 0, [](const MInstrument& i) { return i.masterGainTarget; }, 0.0316228f },
+        { 11, 127, [](const MInstrument& i) { return i.masterGainTarget; }, 1.0f },
+        { 74, 127, [](const MInstrument& i) { return i.params.filterCutoff; }, 1.0f },
+        { 74, 64, [](const MInstrument& i) { return i.params.filterCutoff; }, 0.0324998f },
+        { 91, 127, [](const MInstrument& i) { return i.params.reverbSend; }, 1.0f },
+        { 72, 127, [](const MInstrument& i) { return i.groupAt(0)->params.release; }, 2.0f },
+        { 73, 0, [](const MInstrument& i) { return i.groupAt(0)->params.attack; }, 0.0f },
+        { 1, 127, [](const MInstrument& i) { return i.params.lfoDepth; }, 1.0f },
+        { 6, 12, [](const MInstrument& i) { return (float) i.bendRange; }, 12.0f },
+        { 6, 0, [](const MInstrument& i) { return (float) i.bendRange; }, 2.0f },
+    };
+    for (const auto& c : cases)
+    {
+        auto inst = makeInstrument(2);
+        inst->addEventAt(0xB0, 0, c.number, c.value, 0);
+        render(*inst, 4, 4);
+        EXPECT_NEAR(c.read(*inst), c.expected, 1e-5f) << "controller " << c.number << " = " << c.value;
+    }
+}
+
+TEST(Controllers, PitchBendFollowsTheBendRange)
+{
+    struct Case
+    {
+        int range, lsb, msb;
+        float semitones;
+    };
+    const Case cases[] = { { 2, 0, 64, 0.0f }, { 2, 0, 0, -2.0f }, { 12, 0, 96, 6.0f }, { 2, 127, 127, 1.99976f } };
+    for (const auto& c : cases)
+    {
+        auto inst = makeInstrument(2);
+        inst->addEventAt(0xB0, 0, 6, c.range, 0);
+        inst->addEventAt(0xE0, 0, c.lsb, c.msb, 1);
+        render(*inst, 2000, 500);
+        EXPECT_NEAR(12.0f * std::log2(inst->bendRatio), c.semitones, 0.01f) << c.range << " " << c.msb;
+        EXPECT_FALSE(inst->bendMoving) << "the ratio has settled";
+    }
+}
+
+TEST(VoiceModes, MonophonyFadesThePreviousNote)
+{
+    auto inst = makeInstrument(4);
+    inst->params.voiceMode = 1;
+    ZoneSpec spec;
+    spec.frames = 100000;
+    spec.release = 2000.0f;
+    addZone(*inst, *inst->groupAt(0), spec);
+    inst->addEventAt(0x90, 0, 60, 100, 0);
+    inst->addEventAt(0x90, 0, 64, 100, 10);
+    render(*inst, 20, 20);
+    ASSERT_EQ(activeVoices(*inst), 2);
+    EXPECT_TRUE(inst->voiceAt(0)->isKilled());
+    render(*inst, 100, 100);
+    EXPECT_EQ(activeVoices(*inst), 1);
+    EXPECT_EQ(inst->voiceAt(1)->note(), 64);
 }
