@@ -29,6 +29,20 @@ enum ScratchRow
 };
 static_assert(rowCount == playbacklimits::kSpanRows);
 
+#if defined(_MSC_VER)
+#define ORVEL_RESTRICT __restrict
+#else
+#define ORVEL_RESTRICT __restrict__
+#endif
+
+// out += voice x master x pan, sample by sample; the buffers never overlap.
+void mixInto(float* ORVEL_RESTRICT out, const float* ORVEL_RESTRICT voice, const float* ORVEL_RESTRICT master,
+             const float* ORVEL_RESTRICT pan, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        out[i] += voice[i] * master[i] * pan[i];
+}
+
 void stepTowards(float& value, float target) noexcept
 {
     constexpr float kStep = 0.01f;
@@ -211,18 +225,12 @@ void MInstrument::renderSpan(float* const* outputs, int outputCount, int from, i
             const VoiceSpanInput part { input.bendRatio + done, input.bendMoving + done, input.lfoValue + done,
                                         input.lfoDepth, input.lfoDest };
             const int got = v->renderSpan(part, length - done, voiceLeft, voiceRight);
-            for (int i = 0; i < got; ++i)
+            mixInto(mainLeft + done, voiceLeft, master + done, panLeft + done, got);
+            mixInto(mainRight + done, voiceRight, master + done, panRight + done, got);
+            if (auxLeft != nullptr)
             {
-                const int t = done + i;
-                const float l = voiceLeft[i] * master[t] * panLeft[t];
-                const float r = voiceRight[i] * master[t] * panRight[t];
-                mainLeft[t] += l;
-                mainRight[t] += r;
-                if (auxLeft != nullptr)
-                {
-                    auxLeft[t] += l;
-                    auxRight[t] += r;
-                }
+                mixInto(auxLeft + done, voiceLeft, master + done, panLeft + done, got);
+                mixInto(auxRight + done, voiceRight, master + done, panRight + done, got);
             }
             if (got == 0)
                 break;
