@@ -22,6 +22,20 @@ TEST(EventTiming, EventsApplyAtTheirSampleOffset)
     EXPECT_NEAR(out.left[63], 2 * out.left[62], 1e-6f) << "second note at the block's last sample";
 }
 
+TEST(EventTiming, LiveEventsKeepTheirDistanceFromTheBlockStart)
+{
+    auto inst = makeInstrument(4);
+    ManualClock clock;
+    inst->setClock(&ManualClock::read, &clock);
+    addZone(*inst, *inst->groupAt(0), ZoneSpec {});
+    render(*inst, 128, 128); // a block starts at 1000 ms
+    clock.ms += 1.0;         // an event arrives 1 ms (44.1 samples) into it
+    inst->addEvent(0x90, 0, 60, 127);
+    const Rendered out = render(*inst, 128, 128);
+    EXPECT_EQ(out.left[43], 0.0f);
+    EXPECT_GT(out.left[44], 0.4f);
+}
+
 TEST(Sustain, PedalHoldsNoteOffsAndReleasesOnlyHeldVoices)
 {
     auto inst = makeInstrument(8);
