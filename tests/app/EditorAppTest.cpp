@@ -39,12 +39,6 @@ bool onlyTheAudioErrorWasShown(CMainComponent& content)
     return boxes.size() == 1 && boxes[0].title == "Orvel Sampler Editor" && boxes[0].message.isNotEmpty();
 }
 
-bool screenIsLargeEnough()
-{
-    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-    return display != nullptr && display->userArea.getWidth() >= 1300 && display->userArea.getHeight() >= 950;
-}
-
 void savePng(const juce::Image& image, const char* name)
 {
     const auto file = apptest::outputFolder().getChildFile(name);
@@ -119,8 +113,6 @@ TEST(EditorApp, AnExceptionReachingTheApplicationIsReportedAndTheAppKeepsRunning
 TEST(EditorApp, FirstStartShowsTheDefaultWindowAndASecondStartRestoresAMovedOne)
 {
     SKIP_WITHOUT_DISPLAY();
-    if (!screenIsLargeEnough())
-        GTEST_SKIP() << "the display is too small for the default window (use -screen 0 1920x1080x24)";
     apptest::FreshSettings settings;
 
     {
