@@ -58,9 +58,16 @@ bool MDSVoice::start(SampleZone* z, int n, int velocity, int c) noexcept
         requests = 1; // both buffers
         postRequest(++serial, requests);
     }
+    const bool fresh = !pending && !active;
+    const int32_t frames = bufferFrames;
     const bool started = MVoice::start(z, n, velocity, c);
-    if (started)
+    if (started && fresh)
+    {
+        bufferFrames = frames; // the buffers' size, whatever the record says now
         bufferLast = std::min<int64_t>(bufferFrames, (int64_t) capacityFrames * 2 / stride) - 1;
+        lastFrame = std::min<int64_t>(lastFrame, bufferFrames - 1); // the preload
+
+    }
     return started;
 }
 
