@@ -33,8 +33,8 @@ juce::PropertiesFile::Options audioSettingsOptions()
 juce::File settingsFolder()
 {
     const auto overridden = juce::SystemStats::getEnvironmentVariable(kEnvironmentOverride, {});
-    const auto base = overridden.isNotEmpty() && juce::File::isAbsolutePath(overridden)
-                          ? juce::File(overridden)
+    const auto base = overridden.isNotEmpty()
+                          ? juce::File::getCurrentWorkingDirectory().getChildFile(overridden)
                           : juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory);
     return base.getChildFile(kFolderName);
 }

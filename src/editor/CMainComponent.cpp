@@ -29,6 +29,8 @@ CMainComponent::CMainComponent()
 
     prefWindow = std::make_unique<CPrefWindow>(deviceManager);
 
+    // Covers everything, the toolbar the window adds later included.
+    loadingOverlay.setAlwaysOnTop(true);
     addChildComponent(loadingOverlay);
     updateTitle();
 }
