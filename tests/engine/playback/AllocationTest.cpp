@@ -65,15 +65,15 @@ TEST(AudioThread, ProcessBlockDoesNotAllocate)
         rt->params.releaseTrigger = 1;
         rt->params.rtDecay = 500.0f;
         inst->selectGroup(rt);
-        ZoneSpec spec;
-        spec.frames = 3000;
-        spec.loopMode = 2;
-        spec.loopStart = 500;
-        spec.release = 30.0f;
-        spec.chokeCluster = 1;
+        ZoneSetup setup;
+        setup.frames = 3000;
+        setup.loopMode = 2;
+        setup.loopStart = 500;
+        setup.release = 30.0f;
+        setup.chokeCluster = 1;
         for (int i = 0; i < 3; ++i)
-            addZone(*inst, *g, spec);
-        addZone(*inst, *rt, spec);
+            addZone(*inst, *g, setup);
+        addZone(*inst, *rt, setup);
 
         // Queue everything first: addEvent belongs to other threads.
         for (int round = 0; round < 4; ++round)

@@ -13,7 +13,7 @@ using namespace playbacktest;
 TEST(EventTiming, EventsApplyAtTheirSampleOffset)
 {
     auto inst = makeInstrument(4);
-    addZone(*inst, *inst->groupAt(0), ZoneSpec {});
+    addZone(*inst, *inst->groupAt(0), ZoneSetup {});
     inst->addEventAt(0x90, 0, 60, 127, 37);
     inst->addEventAt(0x90, 0, 62, 127, 5000); // past the block: applied at its last sample
     const Rendered out = render(*inst, 64, 64);
@@ -27,7 +27,7 @@ TEST(EventTiming, LiveEventsKeepTheirDistanceFromTheBlockStart)
     auto inst = makeInstrument(4);
     ManualClock clock;
     inst->setClock(&ManualClock::read, &clock);
-    addZone(*inst, *inst->groupAt(0), ZoneSpec {});
+    addZone(*inst, *inst->groupAt(0), ZoneSetup {});
     render(*inst, 128, 128); // a block starts at 1000 ms
     clock.ms += 1.0;         // an event arrives 1 ms (44.1 samples) into it
     inst->addEvent(0x90, 0, 60, 127);
@@ -43,11 +43,11 @@ TEST(Sustain, PedalHoldsNoteOffsAndReleasesOnlyHeldVoices)
     SampleGroup* rt = inst->createGroup("release trigger");
     inst->selectGroup(rt);
     rt->params.releaseTrigger = 1;
-    ZoneSpec spec;
-    spec.frames = 100000;
-    spec.release = 1000.0f;
-    addZone(*inst, *main, spec);
-    addZone(*inst, *rt, spec);
+    ZoneSetup setup;
+    setup.frames = 100000;
+    setup.release = 1000.0f;
+    addZone(*inst, *main, setup);
+    addZone(*inst, *rt, setup);
 
     inst->addEventAt(0x90, 0, 60, 100, 0);
     inst->addEventAt(0x90, 0, 62, 100, 0);
@@ -77,10 +77,10 @@ TEST(Sustain, PedalHoldsNoteOffsAndReleasesOnlyHeldVoices)
 TEST(Controllers, ResetAllControllersAlsoStopsTheVoices)
 {
     auto inst = makeInstrument(8);
-    ZoneSpec spec;
-    spec.frames = 100000;
-    spec.release = 5000.0f;
-    addZone(*inst, *inst->groupAt(0), spec);
+    ZoneSetup setup;
+    setup.frames = 100000;
+    setup.release = 5000.0f;
+    addZone(*inst, *inst->groupAt(0), setup);
     inst->addEventAt(0x90, 0, 60, 100, 0);
     inst->addEventAt(0x90, 0, 67, 100, 0);
     inst->addEventAt(0xB0, 0, 1, 90, 0);
@@ -99,13 +99,13 @@ TEST(Controllers, ResetAllControllersAlsoStopsTheVoices)
 TEST(Stealing, StolenVoiceStartsItsPendingNoteTheSampleItsFadeEnds)
 {
     auto inst = makeInstrument(1);
-    ZoneSpec spec;
-    spec.frames = 100000;
-    spec.release = 1000.0f;
-    spec.keyHigh = 71;
-    addZone(*inst, *inst->groupAt(0), spec);
-    spec.keyLow = spec.keyHigh = 72;
-    const SampleZone* second = addZone(*inst, *inst->groupAt(0), spec);
+    ZoneSetup setup;
+    setup.frames = 100000;
+    setup.release = 1000.0f;
+    setup.keyHigh = 71;
+    addZone(*inst, *inst->groupAt(0), setup);
+    setup.keyLow = setup.keyHigh = 72;
+    const SampleZone* second = addZone(*inst, *inst->groupAt(0), setup);
 
     const MVoice& v = *inst->voiceAt(0);
     inst->addEventAt(0x90, 0, 60, 127, 0);
@@ -146,11 +146,11 @@ TEST(Stealing, StolenVoiceStartsItsPendingNoteTheSampleItsFadeEnds)
 TEST(OneShot, ReleaseZeroIgnoresNoteOffAndPlaysToTheEnd)
 {
     auto inst = makeInstrument(2);
-    ZoneSpec spec;
-    spec.frames = 500;
-    spec.loopMode = 1;
-    spec.release = 0.0f;
-    addZone(*inst, *inst->groupAt(0), spec);
+    ZoneSetup setup;
+    setup.frames = 500;
+    setup.loopMode = 1;
+    setup.release = 0.0f;
+    addZone(*inst, *inst->groupAt(0), setup);
     inst->addEventAt(0x90, 0, 60, 127, 0);
     inst->addEventAt(0x80, 0, 60, 0, 10);
     const Rendered out = render(*inst, 600, 100);
@@ -167,9 +167,9 @@ TEST(Routing, GroupOutputAddsToItsAuxPair)
     SampleGroup* aux = inst->createGroup("aux 1");
     inst->selectGroup(aux);
     aux->params.output = 1;
-    ZoneSpec low;
+    ZoneSetup low;
     low.keyHigh = 59;
-    ZoneSpec high;
+    ZoneSetup high;
     high.keyLow = 60;
     addZone(*inst, *inst->groupAt(0), low);
     addZone(*inst, *aux, high);
@@ -245,10 +245,10 @@ TEST(VoiceModes, MonophonyFadesThePreviousNote)
 {
     auto inst = makeInstrument(4);
     inst->params.voiceMode = 1;
-    ZoneSpec spec;
-    spec.frames = 100000;
-    spec.release = 2000.0f;
-    addZone(*inst, *inst->groupAt(0), spec);
+    ZoneSetup setup;
+    setup.frames = 100000;
+    setup.release = 2000.0f;
+    addZone(*inst, *inst->groupAt(0), setup);
     inst->addEventAt(0x90, 0, 60, 100, 0);
     inst->addEventAt(0x90, 0, 64, 100, 10);
     render(*inst, 20, 20);

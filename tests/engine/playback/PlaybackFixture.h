@@ -41,7 +41,7 @@ inline std::unique_ptr<MInstrument> makeInstrument(int voices = 8, bool streamin
 }
 
 // One zone with frames value(i) (mono) or value(i), -value(i) (stereo), 16-bit.
-struct ZoneSpec
+struct ZoneSetup
 {
     int keyLow = 0, keyHigh = 127, velLow = 0, velHigh = 127, root = 60;
     int frames = 1000;
@@ -54,38 +54,38 @@ struct ZoneSpec
     std::function<float(int)> value = [](int) { return 0.5f; };
 };
 
-inline SampleZone* addZone(MInstrument& inst, SampleGroup& group, const ZoneSpec& spec)
+inline SampleZone* addZone(MInstrument& inst, SampleGroup& group, const ZoneSetup& setup)
 {
     auto z = std::make_unique<SampleZone>(&inst);
     ZoneParams& p = z->params;
-    p.rootNote = spec.root;
-    p.keyLow = spec.keyLow;
-    p.keyHigh = spec.keyHigh;
-    p.velLow = spec.velLow;
-    p.velHigh = spec.velHigh;
-    p.loopMode = spec.loopMode;
+    p.rootNote = setup.root;
+    p.keyLow = setup.keyLow;
+    p.keyHigh = setup.keyHigh;
+    p.velLow = setup.velLow;
+    p.velHigh = setup.velHigh;
+    p.loopMode = setup.loopMode;
     p.sampleStart = 0;
-    p.sampleEnd = spec.frames - 1;
-    p.loopStart = spec.loopStart;
-    p.loopEnd = spec.loopEnd < 0 ? p.sampleEnd : spec.loopEnd;
-    p.release = spec.release;
-    p.chokeCluster = spec.chokeCluster;
-    const int channels = spec.stereo ? 2 : 1;
-    z->mono = !spec.stereo;
-    z->int16Data = !spec.floatData;
-    z->storedFrames = spec.frames;
-    const size_t values = (size_t) spec.frames * channels;
-    if (spec.floatData)
+    p.sampleEnd = setup.frames - 1;
+    p.loopStart = setup.loopStart;
+    p.loopEnd = setup.loopEnd < 0 ? p.sampleEnd : setup.loopEnd;
+    p.release = setup.release;
+    p.chokeCluster = setup.chokeCluster;
+    const int channels = setup.stereo ? 2 : 1;
+    z->mono = !setup.stereo;
+    z->int16Data = !setup.floatData;
+    z->storedFrames = setup.frames;
+    const size_t values = (size_t) setup.frames * channels;
+    if (setup.floatData)
         z->dataFloat.resize(values);
     else
         z->data16.resize(values);
-    for (int i = 0; i < spec.frames; ++i)
+    for (int i = 0; i < setup.frames; ++i)
     {
         for (int c = 0; c < channels; ++c)
         {
-            const float v = c == 0 ? spec.value(i) : -spec.value(i);
+            const float v = c == 0 ? setup.value(i) : -setup.value(i);
             const size_t at = (size_t) i * channels + c;
-            if (spec.floatData)
+            if (setup.floatData)
                 z->dataFloat[at] = v;
             else
                 z->data16[at] = (int16_t) std::lround(v * 32767.0f);

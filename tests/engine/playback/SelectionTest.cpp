@@ -43,11 +43,11 @@ TEST(ZoneChoice, StackTriggerPlaysEveryZoneOfTheKey)
 {
     auto inst = makeInstrument(8);
     SampleGroup& g = *inst->groupAt(0);
-    ZoneSpec spec;
-    addZone(*inst, g, spec);
-    addZone(*inst, g, spec);
-    spec.keyLow = spec.keyHigh = 70;
-    addZone(*inst, g, spec);
+    ZoneSetup setup;
+    addZone(*inst, g, setup);
+    addZone(*inst, g, setup);
+    setup.keyLow = setup.keyHigh = 70;
+    addZone(*inst, g, setup);
     inst->addEventAt(0x90, 0, 60, 100, 0);
     render(*inst, 8);
     EXPECT_EQ(activeVoices(*inst), 2);
@@ -58,11 +58,11 @@ TEST(ZoneChoice, RoundRobinAlternatesAcrossKeys)
     auto inst = makeInstrument(8);
     SampleGroup& g = *inst->groupAt(0);
     g.params.overlap = 1;
-    ZoneSpec spec;
-    spec.keyLow = 60;
-    spec.keyHigh = 62;
-    const SampleZone* a = addZone(*inst, g, spec);
-    const SampleZone* b = addZone(*inst, g, spec);
+    ZoneSetup setup;
+    setup.keyLow = 60;
+    setup.keyHigh = 62;
+    const SampleZone* a = addZone(*inst, g, setup);
+    const SampleZone* b = addZone(*inst, g, setup);
     const auto started = playNotes(*inst, { 60, 62, 61, 60, 60 });
     const std::vector<const SampleZone*> expected { b, a, b, a, b };
     EXPECT_EQ(started, expected);
@@ -78,9 +78,9 @@ TEST(ZoneChoice, RandomRobinNeverRepeatsAndTotalRandomReachesAll)
             MRandom::seed(12345);
             SampleGroup& g = *inst->groupAt(0);
             g.params.overlap = overlap;
-            ZoneSpec spec;
+            ZoneSetup setup;
             for (int i = 0; i < zonesInGroup; ++i)
-                addZone(*inst, g, spec);
+                addZone(*inst, g, setup);
             std::vector<int> notes(60, 64);
             const auto started = playNotes(*inst, notes);
             std::set<const SampleZone*> seen(started.begin(), started.end());
@@ -104,9 +104,9 @@ TEST(GroupSelection, KeySwitchEmptiesTheSelectionForThatEvent)
     switched->params.keySwitch = 24;
     otherSwitch->params.selection = 2;
     otherSwitch->params.keySwitch = 25;
-    ZoneSpec spec;
+    ZoneSetup setup;
     for (SampleGroup* g : { before, switched, after, otherSwitch })
-        addZone(*inst, *g, spec);
+        addZone(*inst, *g, setup);
 
     inst->addEventAt(0x90, 0, 25, 100, 0);
     render(*inst, 4, 4);
@@ -181,10 +181,10 @@ TEST(ReleaseTrigger, VelocityDecaysWithTheHeldTime)
         inst->selectGroup(rt);
         rt->params.releaseTrigger = 1;
         rt->params.rtDecay = 1000.0f;
-        ZoneSpec spec;
-        spec.release = 5000.0f;
-        addZone(*inst, *held, spec);
-        const SampleZone* rtZone = addZone(*inst, *rt, spec);
+        ZoneSetup setup;
+        setup.release = 5000.0f;
+        addZone(*inst, *held, setup);
+        const SampleZone* rtZone = addZone(*inst, *rt, setup);
 
         inst->addEventAt(0x90, 0, 60, 100, 0);
         render(*inst, 4, 4);
@@ -208,9 +208,9 @@ TEST(Velocity, OverrideChangesTheLevelButNotTheZone)
     inst->params.midiVelocity = 100;
     inst->params.velCurve = 2;
     SampleGroup& g = *inst->groupAt(0);
-    ZoneSpec soft;
+    ZoneSetup soft;
     soft.velHigh = 63;
-    ZoneSpec loud;
+    ZoneSetup loud;
     loud.velLow = 64;
     const SampleZone* softZone = addZone(*inst, g, soft);
     addZone(*inst, g, loud);
@@ -224,13 +224,13 @@ TEST(Choke, ZoneOfAClusterStopsTheOthers)
 {
     auto inst = makeInstrument(8);
     SampleGroup& g = *inst->groupAt(0);
-    ZoneSpec open;
+    ZoneSetup open;
     open.keyLow = open.keyHigh = 46;
     open.chokeCluster = 3;
     open.release = 2000.0f;
-    ZoneSpec closed = open;
+    ZoneSetup closed = open;
     closed.keyLow = closed.keyHigh = 42;
-    ZoneSpec other = open;
+    ZoneSetup other = open;
     other.keyLow = other.keyHigh = 50;
     other.chokeCluster = 0;
     addZone(*inst, g, open);

@@ -39,12 +39,12 @@ TEST(VoiceInterpolation, KernelsNeighboursAndEnds)
     {
         auto inst = makeInstrument(1);
         inst->params.resample = c.quality;
-        ZoneSpec spec;
-        spec.frames = 10;
-        spec.stereo = true;
-        spec.floatData = true;
-        spec.value = [](int i) { return kFrames[i]; };
-        SampleZone* z = addZone(*inst, *inst->groupAt(0), spec);
+        ZoneSetup setup;
+        setup.frames = 10;
+        setup.stereo = true;
+        setup.floatData = true;
+        setup.value = [](int i) { return kFrames[i]; };
+        SampleZone* z = addZone(*inst, *inst->groupAt(0), setup);
         MVoice* v = inst->voiceAt(0);
         ASSERT_TRUE(v->start(z, 60, 127, 0));
         float l = 9.0f, r = 9.0f;
@@ -92,11 +92,11 @@ TEST(VoiceEnvelope, SegmentsReachTheirGoalAfterTheirTime)
     for (const auto& c : cases)
     {
         auto inst = makeInstrument(1);
-        ZoneSpec spec;
-        spec.frames = 100000;
-        spec.loopMode = c.loopMode;
-        spec.release = c.release;
-        SampleZone* z = addZone(*inst, *inst->groupAt(0), spec);
+        ZoneSetup setup;
+        setup.frames = 100000;
+        setup.loopMode = c.loopMode;
+        setup.release = c.release;
+        SampleZone* z = addZone(*inst, *inst->groupAt(0), setup);
         z->params.attack = c.attack;
         z->computeEnvelope();
         inst->addEventAt(0x90, 0, 60, 127, 0);
@@ -139,9 +139,9 @@ TEST(VoiceVelocity, CurveAndAmplitudeRangeSetTheLevel)
         inst->params.velCurve = c.curve;
         inst->params.ampRangeLow = c.low;
         inst->params.ampRangeHigh = c.high;
-        ZoneSpec spec;
-        spec.frames = 1000;
-        SampleZone* z = addZone(*inst, *inst->groupAt(0), spec);
+        ZoneSetup setup;
+        setup.frames = 1000;
+        SampleZone* z = addZone(*inst, *inst->groupAt(0), setup);
         z->params.staticVel = c.staticVel;
         // Direct start: a note-on of velocity 0 would be a note-off.
         MVoice& v = *inst->voiceAt(0);
@@ -159,9 +159,9 @@ TEST(VoiceGlide, LegatoKeepsPositionAndGlidesToTheNewNote)
     auto inst = makeInstrument(4);
     inst->params.voiceMode = 2;
     inst->params.glideTime = 10.0f; // 441 samples
-    ZoneSpec spec;
-    spec.frames = 20000;
-    addZone(*inst, *inst->groupAt(0), spec);
+    ZoneSetup setup;
+    setup.frames = 20000;
+    addZone(*inst, *inst->groupAt(0), setup);
     inst->addEventAt(0x90, 0, 60, 127, 0);
     render(*inst, 1000, 100);
     const MVoice& v = *inst->voiceAt(0);
@@ -197,7 +197,7 @@ TEST(VoiceSpan, SpanRendererMatchesSingleSamples)
             inst[k]->params.glideTime = 5.0f;
             inst[k]->params.lfoDest = 1;
             inst[k]->params.lfoDepth = 0.5f;
-            ZoneSpec a;
+            ZoneSetup a;
             a.frames = 3000;
             a.stereo = true;
             a.loopMode = 2;
@@ -205,7 +205,7 @@ TEST(VoiceSpan, SpanRendererMatchesSingleSamples)
             a.loopEnd = 2500;
             a.release = 20.0f;
             a.value = [](int i) { return std::sin(i * 0.05f) * 0.7f; };
-            ZoneSpec b = a;
+            ZoneSetup b = a;
             b.loopMode = 0;
             b.value = [](int i) { return std::cos(i * 0.11f) * 0.3f; };
             zones[k][0] = addZone(*inst[k], *inst[k]->groupAt(0), a);
