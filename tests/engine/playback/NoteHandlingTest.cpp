@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 using namespace playbacktest;
 
@@ -257,4 +260,44 @@ TEST(VoiceModes, MonophonyFadesThePreviousNote)
     render(*inst, 100, 100);
     EXPECT_EQ(activeVoices(*inst), 1);
     EXPECT_EQ(inst->voiceAt(1)->note(), 64);
+}
+
+TEST(Silence, BusyOrStructureEditRendersSilenceAndKeepsTheEvents)
+{
+    auto inst = makeInstrument(4);
+    addZone(*inst, *inst->groupAt(0), ZoneSetup {});
+    inst->busy = true;
+    inst->addEventAt(0x90, 0, 60, 127, 0);
+    Rendered out = render(*inst, 64, 64);
+    EXPECT_EQ(out.left[10], 0.0f);
+    EXPECT_EQ(activeVoices(*inst), 0);
+    inst->busy = false;
+
+    // An edit on another thread holds the structure: the block is silent.
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false, done = false;
+    std::thread editor([&]
+    {
+        ScopedStructureEdit edit(inst->structureLock);
+        std::unique_lock<std::mutex> lock(m);
+        held = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return done; });
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return held; });
+    }
+    out = render(*inst, 64, 64);
+    EXPECT_EQ(out.left[10], 0.0f);
+    {
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+    }
+    cv.notify_all();
+    editor.join();
+
+    out = render(*inst, 64, 64);
+    EXPECT_GT(out.left[10], 0.4f) << "the queued note plays once the instrument is free";
 }
