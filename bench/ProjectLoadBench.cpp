@@ -149,6 +149,32 @@ void BM_PlainReadsOfTheSameBytes(benchmark::State& state)
 }
 BENCHMARK(BM_PlainReadsOfTheSameBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The same reads, but each preload lands in a buffer of its own that is kept,
+// as any loader must keep them: the reference that pays for the memory the
+// preloads occupy, not only for the reads.
+void BM_PlainReadsIntoKeptBuffers(benchmark::State& state)
+{
+    Library& lib = library();
+    std::vector<char> projectBytes(64 * 1024 * 1024);
+    for (auto _ : state)
+    {
+        FILE* p = platform::openFile(lib.project, "rb");
+        size_t n = std::fread(projectBytes.data(), 1, projectBytes.size(), p);
+        std::fclose(p);
+        std::vector<std::vector<char>> kept;
+        kept.reserve(lib.samples.size());
+        for (const std::string& s : lib.samples)
+        {
+            FILE* f = platform::openFile(s, "rb");
+            kept.emplace_back(kWavHeaderBytes + kPreloadFrames * 2);
+            n += std::fread(kept.back().data(), 1, kept.back().size(), f);
+            std::fclose(f);
+        }
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_PlainReadsIntoKeptBuffers)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // Export of 100 zones of 30,000 frames each: each sample's data should leave
 // in a few large writes.
 void BM_Export100Zones(benchmark::State& state)

@@ -1,14 +1,20 @@
 #include "engine/MWaveFile.h"
 
+#include <bit>
+#include <type_traits>
+
 #include "engine/SoundFileCount.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace
 {
+constexpr size_t kHeaderBufferBytes = 4096;
 uint16_t u16(const uint8_t* p)
 {
     return (uint16_t) (p[0] | (p[1] << 8));
@@ -82,13 +88,7 @@ void convert(const uint8_t* src, float* dst, size_t values)
         dst[i] = toFloat(src + i * Bytes, Bytes);
 }
 
-int64_t fileLength(FILE* f)
-{
-    if (std::fseek(f, 0, SEEK_END) != 0)
-        return -1;
-    const int64_t size = platform::tell(f);
-    return platform::seek(f, 0) ? size : -1;
-}
+
 } // namespace
 
 MWaveFile::~MWaveFile()
@@ -100,10 +100,12 @@ bool MWaveFile::open(const std::string& path, FILE*, int64_t)
 {
     close();
     filePath = path;
-    file = platform::openFile(nativePath(path), "rb");
+    // A small stdio buffer serves the chunk walk; sample reads are larger and
+    // go straight into the zone's or voice's buffer.
+    file = platform::openFile(nativePath(path), "rb", kHeaderBufferBytes);
     if (file == nullptr)
         return false;
-    const int64_t size = fileLength(file);
+    const int64_t size = platform::fileSize(file);
     if (size < 0 || !parse(size))
     {
         std::fclose(file);
@@ -134,6 +136,11 @@ void MWaveFile::close()
 
 bool MWaveFile::readAt(int64_t at, void* into, size_t bytes)
 {
+    if (head != nullptr && at >= 0 && at + (int64_t) bytes <= head->length)
+    {
+        std::memcpy(into, head->bytes + at, bytes);
+        return true;
+    }
     return platform::seek(file, at) && std::fread(into, 1, bytes, file) == bytes;
 }
 
@@ -160,6 +167,18 @@ bool MWaveFile::parse(int64_t fileSize)
     loopStartFrame = loopEndFrame = 0;
     unity = 0;
 
+    Head firstBytes;
+    firstBytes.length = platform::seek(file, 0)
+        ? (int64_t) std::fread(firstBytes.bytes, 1, (size_t) std::min<int64_t>(fileSize, sizeof(firstBytes.bytes)), file)
+        : 0;
+    head = &firstBytes;
+    const bool ok = walkChunks(fileSize);
+    head = nullptr;
+    return ok;
+}
+
+bool MWaveFile::walkChunks(int64_t fileSize)
+{
     uint8_t header[12];
     if (!readAt(0, header, sizeof(header)) || !isId(header, "RIFF") || !isId(header + 8, "WAVE"))
         return false;
@@ -277,6 +296,16 @@ int64_t MWaveFile::readFrames(T* out, int64_t count)
     const int64_t total = framesToRead(count);
     if (total == 0)
         return 0;
+    if constexpr (std::is_same_v<T, int16_t> && std::endian::native == std::endian::little)
+    {
+        // 16-bit data is stored as it is read: straight into the destination.
+        if (bytesPerSample == 2)
+        {
+            const int64_t got = (int64_t) std::fread(out, (size_t) blockAlign, (size_t) total, file);
+            position += got;
+            return got;
+        }
+    }
     uint8_t* scratch = scratchBuffer();
     const int64_t perPass = kScratchBytes / blockAlign;
     int64_t done = 0;

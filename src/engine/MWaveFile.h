@@ -44,9 +44,18 @@ public:
 
 private:
     bool parse(int64_t fileSize);
+    bool walkChunks(int64_t fileSize);
     bool parseFormat(int64_t body, uint32_t size);
     void parseSampler(int64_t body, uint32_t size);
     bool readAt(int64_t position, void* into, size_t bytes);
+    // The file's first bytes, read once while parsing: the chunk walk of a
+    // usual file is served from here instead of a seek and read per field.
+    struct Head
+    {
+        uint8_t bytes[4096];
+        int64_t length = 0;
+    };
+    const Head* head = nullptr;
     bool chunkIdAt(int64_t position, int64_t end);
     template <typename T>
     int64_t readFrames(T* out, int64_t count);

@@ -19,17 +19,28 @@ namespace
 // Largest number of values one zone may hold in memory (8 GiB of floats).
 constexpr int64_t kMaxValues = int64_t(1) << 31;
 
-// Reads `count` frames to frame `at` of an interleaved buffer.
-int64_t readInto(MSoundFile& src, void* buffer, bool int16Data, int64_t at, int64_t count)
+// Reads `count` frames to frame `at` of an interleaved buffer. In a fresh
+// buffer the frames a short read leaves out are zeroed; an old buffer keeps
+// its previous contents there.
+int64_t readInto(MSoundFile& src, void* buffer, bool int16Data, int64_t at, int64_t count, bool fresh)
 {
     const int ch = src.channels();
-    if (int16Data)
-        return src.read16(static_cast<int16_t*>(buffer) + at * ch, count);
-    return src.readFloat(static_cast<float*>(buffer) + at * ch, count);
+    const int64_t got = int16Data ? src.read16(static_cast<int16_t*>(buffer) + at * ch, count)
+                                  : src.readFloat(static_cast<float*>(buffer) + at * ch, count);
+    if (fresh && got < count)
+    {
+        const int64_t from = (at + std::max<int64_t>(got, 0)) * ch, to = (at + count) * ch;
+        if (int16Data)
+            std::fill(static_cast<int16_t*>(buffer) + from, static_cast<int16_t*>(buffer) + to, int16_t(0));
+        else
+            std::fill(static_cast<float*>(buffer) + from, static_cast<float*>(buffer) + to, 0.0f);
+    }
+    return got;
 }
 
-// Makes `values` zeroed values in whichever of the two buffers is in use and
-// frees the other; false when the memory cannot be had.
+// Makes room for `values` values in whichever of the two buffers is in use
+// (left for the caller's read to fill) and frees the other; false when the
+// memory cannot be had.
 bool allocate(SampleZone& zone, int64_t values)
 {
     if (values < 0 || values > kMaxValues)
@@ -38,19 +49,21 @@ bool allocate(SampleZone& zone, int64_t values)
     {
         if (zone.int16Data)
         {
-            zone.data16.assign((size_t) values, 0);
-            std::vector<float>().swap(zone.dataFloat);
+            zone.data16.clear();
+            zone.data16.resize((size_t) values);
+            SampleBuffer<float>().swap(zone.dataFloat);
         }
         else
         {
-            zone.dataFloat.assign((size_t) values, 0.0f);
-            std::vector<int16_t>().swap(zone.data16);
+            zone.dataFloat.clear();
+            zone.dataFloat.resize((size_t) values);
+            SampleBuffer<int16_t>().swap(zone.data16);
         }
     }
     catch (const std::bad_alloc&)
     {
-        std::vector<int16_t>().swap(zone.data16);
-        std::vector<float>().swap(zone.dataFloat);
+        SampleBuffer<int16_t>().swap(zone.data16);
+        SampleBuffer<float>().swap(zone.dataFloat);
         return false;
     }
     return true;
@@ -138,6 +151,7 @@ bool SampleZone::loadSample(const std::string& path, FILE* file, int64_t offset)
 
     storedFrames = 0;
     crossfadeFrames = 0;
+    preloadSource = {};
     if (streamed)
         preload();
     else
@@ -163,7 +177,7 @@ void SampleZone::loadWhole()
         return;
     }
     void* buffer = int16Data ? (void*) data16.data() : (void*) dataFloat.data();
-    readInto(*src, buffer, int16Data, 0, frames);
+    readInto(*src, buffer, int16Data, 0, frames, true);
     src->close();
     storedFrames = frames;
 }
@@ -189,7 +203,9 @@ void SampleZone::preload()
             src->close();
             return;
         }
+        fillingFreshBuffer = true;
         fill(params.sampleStart, int16Data ? (void*) data16.data() : (void*) dataFloat.data());
+        fillingFreshBuffer = false;
     }
     else if (int16Data)
     {
@@ -207,7 +223,14 @@ void SampleZone::preload()
     }
     src->close();
     storedFrames = preloadFrames;
+    preloadSource = currentPreloadSource();
     lastUse = platform::millisecondClock();
+}
+
+SampleZone::PreloadSource SampleZone::currentPreloadSource() const
+{
+    return { params.sampleStart, params.loopStart, params.loopEnd, crossfadeFrames,
+             params.loopMode, params.crossFade, preloadFrames, int16Data };
 }
 
 void SampleZone::validateRegion()
@@ -252,7 +275,9 @@ void SampleZone::validateRegion()
         }
     }
 
-    if (streamed)
+    // Loading validates right after loadSample preloaded: skip the second read
+    // when nothing the preload depends on has changed.
+    if (streamed && !(storedFrames == preloadFrames && preloadSource == currentPreloadSource()))
         preload();
 }
 
@@ -312,7 +337,7 @@ int64_t SampleZone::fill(int64_t a, void* buffer)
         const int64_t rest = (b - d) % loopLength;
         if (d > 0)
         {
-            readInto(*src, buffer, int16Data, 0, d);
+            readInto(*src, buffer, int16Data, 0, d, fillingFreshBuffer);
             if (x > 0)
                 crossfade(buffer, std::max<int64_t>(0, d - x), std::min(d, x));
         }
@@ -331,18 +356,18 @@ int64_t SampleZone::fill(int64_t a, void* buffer)
                 continue;
             }
             src->seek(loopStart);
-            wholePass = readInto(*src, buffer, int16Data, at, loopLength) == loopLength;
+            wholePass = readInto(*src, buffer, int16Data, at, loopLength, fillingFreshBuffer) == loopLength;
             if (x > 0)
                 crossfade(buffer, at + loopLength - blend, blend);
         }
         src->seek(loopStart);
         result = loopStart;
         if (rest > 0)
-            result += readInto(*src, buffer, int16Data, at, rest);
+            result += readInto(*src, buffer, int16Data, at, rest, fillingFreshBuffer);
     }
     else
     {
-        result = a + readInto(*src, buffer, int16Data, 0, b);
+        result = a + readInto(*src, buffer, int16Data, 0, b, fillingFreshBuffer);
     }
 
     src->close();

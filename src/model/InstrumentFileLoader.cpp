@@ -62,6 +62,7 @@ private:
         group->params.selected = 0;
 
         const size_t zoneCount = stored.zones.size();
+        const SampleGroup::ZoneBatch batch(*group);
         for (size_t k = 0; k < zoneCount; ++k)
         {
             const StoredZone& z = stored.zones[k];

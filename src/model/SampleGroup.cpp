@@ -31,7 +31,8 @@ bool SampleGroup::addZone(std::unique_ptr<SampleZone> zone)
         ScopedStructureEdit edit(owner->structureLock);
         zones.push_back(std::move(zone));
         selectOnly(added);
-        rebuildZoneGrid();
+        if (batchDepth == 0)
+            rebuildZoneGrid();
     }
     return true;
 }

@@ -49,6 +49,25 @@ public:
 
     // Rebuilds off to the side and swaps the new grid in under the structure lock.
     void rebuildZoneGrid();
+
+    // While one exists, addZone leaves the grid alone; it is rebuilt once when
+    // the batch ends. For loaders that add many zones: until then the audio
+    // thread keeps the previous grid, whose zones all still exist.
+    class ZoneBatch
+    {
+    public:
+        explicit ZoneBatch(SampleGroup& g) : group(g) { ++group.batchDepth; }
+        ~ZoneBatch()
+        {
+            if (--group.batchDepth == 0)
+                group.rebuildZoneGrid();
+        }
+        ZoneBatch(const ZoneBatch&) = delete;
+        ZoneBatch& operator=(const ZoneBatch&) = delete;
+
+    private:
+        SampleGroup& group;
+    };
     void recomputeGroup();
 
     // Audio thread: the zones answering (note, velocity). No allocation.
@@ -63,4 +82,5 @@ private:
     std::vector<std::unique_ptr<SampleZone>> zones;
     std::vector<SampleZone*> editorSelection;
     ZoneGrid zoneGrid;
+    int batchDepth = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/DefaultInitAllocator.h"
 #include "model/ZoneParams.h"
 
 #include <cstdint>
@@ -59,8 +60,8 @@ public:
     int32_t preloadFrames = 0;
     // Interleaved by the source's channel count: the whole sample (memory mode)
     // or the preload (streaming mode).
-    std::vector<int16_t> data16;
-    std::vector<float> dataFloat;
+    SampleBuffer<int16_t> data16;
+    SampleBuffer<float> dataFloat;
     int64_t storedFrames = 0; // frames held in data16/dataFloat
     std::vector<float> crossfadeTail; // kMaxCrossfadeFrames x channels
     int64_t crossfadeFrames = 0;      // frames held in crossfadeTail, ending just before loopStart
@@ -84,6 +85,21 @@ public:
     std::recursive_mutex sourceMutex;
 
 private:
+    // What the preload was filled from; validateRegion refills only when it changed.
+    struct PreloadSource
+    {
+        int64_t sampleStart = -1, loopStart = -1, loopEnd = -1;
+        int64_t tailFrames = -1; // the crossfade tail in use
+        int32_t loopMode = -1, crossFade = -1, frames = -1;
+        bool int16 = false;
+        bool operator==(const PreloadSource&) const = default;
+    };
+    PreloadSource currentPreloadSource() const;
+    PreloadSource preloadSource;
+    // Set while a fill writes a freshly allocated buffer: frames a short read
+    // leaves out are zeroed rather than left uninitialised.
+    bool fillingFreshBuffer = false;
+
     void crossfade(void* buffer, int64_t position, int64_t count);
 
     MInstrument* owner;

@@ -6,8 +6,10 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <io.h>
+#include <sys/stat.h>
 #else
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -15,7 +17,6 @@ namespace platform
 {
 namespace
 {
-constexpr size_t kStreamBufferBytes = 1 << 16;
 
 #ifdef _WIN32
 std::wstring widen(const std::string& s)
@@ -30,7 +31,7 @@ std::wstring widen(const std::string& s)
 #endif
 } // namespace
 
-FILE* openFile(const std::string& utf8Path, const char* mode)
+FILE* openFile(const std::string& utf8Path, const char* mode, size_t bufferBytes)
 {
     if (utf8Path.empty())
         return nullptr;
@@ -40,7 +41,7 @@ FILE* openFile(const std::string& utf8Path, const char* mode)
     FILE* f = std::fopen(utf8Path.c_str(), mode);
 #endif
     if (f != nullptr)
-        std::setvbuf(f, nullptr, _IOFBF, kStreamBufferBytes);
+        std::setvbuf(f, nullptr, _IOFBF, bufferBytes);
     return f;
 }
 
@@ -83,6 +84,17 @@ int64_t tell(FILE* file)
     return _ftelli64(file);
 #else
     return (int64_t) ftello(file);
+#endif
+}
+
+int64_t fileSize(FILE* file)
+{
+#ifdef _WIN32
+    struct _stat64 info;
+    return _fstat64(_fileno(file), &info) == 0 ? (int64_t) info.st_size : -1;
+#else
+    struct stat info;
+    return fstat(fileno(file), &info) == 0 ? (int64_t) info.st_size : -1;
 #endif
 }
 

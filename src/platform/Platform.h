@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -9,9 +10,11 @@
 // library or the framework.
 namespace platform
 {
-// Opens a file by UTF-8 path (wide-character API on Windows) with a large
-// stdio buffer. Returns null on failure.
-FILE* openFile(const std::string& utf8Path, const char* mode);
+// Opens a file by UTF-8 path (wide-character API on Windows) with a stdio
+// buffer of the given size. Reads at least that large bypass the buffer and
+// go straight to the caller's memory. Returns null on failure.
+constexpr size_t kDefaultStreamBuffer = 1 << 16;
+FILE* openFile(const std::string& utf8Path, const char* mode, size_t bufferBytes = kDefaultStreamBuffer);
 
 // Raises the process limit of simultaneously open files; false when refused.
 bool raiseOpenFileLimit(int count);
@@ -22,6 +25,8 @@ double millisecondClock();
 // 64-bit seek and tell on stdio streams.
 bool seek(FILE* file, int64_t position);
 int64_t tell(FILE* file);
+// Size of an open file in bytes, or -1.
+int64_t fileSize(FILE* file);
 
 // Replaces target with source in one step where the OS allows it.
 bool replaceFile(const std::string& sourceUtf8, const std::string& targetUtf8);

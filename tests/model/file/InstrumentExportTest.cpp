@@ -128,9 +128,10 @@ TEST_F(ExportFixture, ReaderOfExportsPlaysTheBlocksAndLoadRefusesTheExport)
     const SampleZone* sharedCopy = player.groupAt(1)->zoneAt(0);
     EXPECT_TRUE(sameBytes(&a->params, &first->params, sizeof(ZoneParams)));
     EXPECT_TRUE(sameBytes(&sharedCopy->params, &shared->params, sizeof(ZoneParams)));
-    EXPECT_EQ(b->data16, rampFrames(50, 2));
-    EXPECT_EQ(a->data16, rampFrames(100));
-    EXPECT_EQ(sharedCopy->data16, rampFrames(100)) << "the second zone reads the first zone's block";
+    auto samples = [](const SampleZone* z) { return std::vector<int16_t>(z->data16.begin(), z->data16.end()); };
+    EXPECT_EQ(samples(b), rampFrames(50, 2));
+    EXPECT_EQ(samples(a), rampFrames(100));
+    EXPECT_EQ(samples(sharedCopy), rampFrames(100)) << "the second zone reads the first zone's block";
 
     ExportedInstrumentReader projectReader;
     ASSERT_TRUE(instrument.save(dir.file("p.qv2"), false)) << instrument.fileError;
