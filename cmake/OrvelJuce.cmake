@@ -32,3 +32,30 @@ find_package(Threads REQUIRED)
 # GUI-free: the model, the engine, the command-line tool and the engine tests.
 orvel_add_juce_library(orvel_juce_base
   juce::juce_core juce::juce_audio_basics juce::juce_audio_formats)
+
+# The GUI, device and utility modules, compiled once on top of orvel_juce_base
+# (which already holds core, audio_basics and audio_formats; none of those
+# depend on which GUI modules exist on Windows or Linux). Only the app and its
+# tests link this.
+pkg_check_modules(ORVEL_GUI_PACKAGES REQUIRED IMPORTED_TARGET freetype2 fontconfig alsa)
+
+set(ORVEL_GUI_MODULES
+  juce_events juce_graphics juce_data_structures juce_gui_basics juce_gui_extra
+  juce_audio_devices juce_audio_processors juce_audio_utils)
+set(ORVEL_GUI_SOURCES)
+foreach(module ${ORVEL_GUI_MODULES})
+  list(APPEND ORVEL_GUI_SOURCES ${JUCE_MODULES_DIR}/${module}/${module}.cpp)
+endforeach()
+list(APPEND ORVEL_GUI_SOURCES
+  ${JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors_ara.cpp
+  ${JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors_lv2_libs.cpp)
+
+add_library(orvel_juce_gui STATIC ${ORVEL_GUI_SOURCES})
+set(ORVEL_GUI_DEFINITIONS JUCE_JACK=1 JUCE_ALSA=1 JUCE_STANDALONE_APPLICATION=1
+  JUCE_PLUGINHOST_VST3=0 JUCE_PLUGINHOST_LV2=0 JUCE_PLUGINHOST_LADSPA=0)
+foreach(module ${ORVEL_GUI_MODULES})
+  list(APPEND ORVEL_GUI_DEFINITIONS JUCE_MODULE_AVAILABLE_${module}=1)
+endforeach()
+target_compile_definitions(orvel_juce_gui PUBLIC ${ORVEL_GUI_DEFINITIONS})
+target_link_libraries(orvel_juce_gui PUBLIC orvel_juce_base PkgConfig::ORVEL_GUI_PACKAGES)
+set_target_properties(orvel_juce_gui PROPERTIES POSITION_INDEPENDENT_CODE ON)
