@@ -1,0 +1,193 @@
+#include "SeedCorpus.h"
+
+#include "FuzzSupport.h"
+
+#include "model/MInstrument.h"
+#include "model/SampleGroup.h"
+#include "model/SampleZone.h"
+#include "model/exs/ExsTestFiles.h"
+#include "support/WavWriter.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+namespace fs = std::filesystem;
+
+namespace fuzzsupport
+{
+namespace
+{
+bool writeFile(const fs::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize) bytes.size());
+    return (bool) out;
+}
+
+void addZone(MInstrument& instrument, SampleGroup& group, const fs::path& sample, int keyLow, int keyHigh,
+             int loopMode, int crossFade)
+{
+    auto zone = instrument.createZone(sample.string(), keyLow, keyHigh, 0, 127, (keyLow + keyHigh) / 2);
+    if (zone == nullptr)
+        return;
+    zone->params.loopMode = loopMode;
+    zone->params.crossFade = crossFade;
+    zone->params.release = 40.0f;
+    zone->params.chokeCluster = crossFade;
+    zone->validateRegion();
+    group.addZone(std::move(zone));
+}
+
+// Plain: memory mode, 16-bit, one group. Rich: streaming 32-bit data, every
+// effect, filter and LFO, a release-trigger group and a round-robin group.
+void buildInstrument(MInstrument& instrument, const fs::path& folder, bool rich)
+{
+    instrument.newInstrument();
+    InstrumentParams& p = instrument.params;
+    p.dfd = p.activeDfd = rich ? 1 : 0;
+    p.precision = p.activePrecision = rich ? 0 : 1;
+    p.maxVoice = p.activeMaxVoice = rich ? 12 : 6;
+    p.bufferSize = p.activeBufferSize = rich ? 2048 : 44100;
+    instrument.rebuildVoices();
+    SampleGroup* first = instrument.groupAt(0);
+    addZone(instrument, *first, folder / kSampleNames[0], 0, 59, 2, rich ? 1 : 0);
+    addZone(instrument, *first, folder / kSampleNames[1], 60, 127, 0, 0);
+    if (!rich)
+        return;
+    p.distortionOn = p.cabOn = p.delayOn = p.chorusOn = p.reverbOn = 1;
+    p.filterType = 2;
+    p.filterCutoff = 0.4f;
+    p.lfoDepth = 0.5f;
+    p.lfoDest = 2;
+    p.voiceMode = 2;
+    p.glideTime = 30.0f;
+    first->params.overlap = 1;
+    addZone(instrument, *first, folder / kSampleNames[2], 0, 127, 1, 0);
+    SampleGroup* release = instrument.createGroup("release");
+    release->params.releaseTrigger = 1;
+    release->params.rtDecay = 300.0f;
+    release->params.output = 1;
+    addZone(instrument, *release, folder / kSampleNames[2], 30, 90, 0, 0);
+    instrument.selectGroup(release);
+    SampleGroup* switched = instrument.createGroup("key switch");
+    switched->params.selection = 2;
+    switched->params.keySwitch = 20;
+    addZone(instrument, *switched, folder / kSampleNames[0], 40, 80, 2, 3);
+    instrument.applyParameters();
+}
+
+bool writeInstrumentSeeds(const fs::path& out, const fs::path& samples)
+{
+    MInstrument instrument;
+    bool ok = true;
+    for (bool rich : { false, true })
+    {
+        buildInstrument(instrument, samples, rich);
+        const std::string stem = rich ? "rich" : "plain";
+        // Saved beside the samples so that the stored paths are bare names.
+        const fs::path project = samples / (stem + ".qv2");
+        const fs::path exported = samples / (stem + ".qve");
+        ok = instrument.save(project.string(), false) && instrument.save(exported.string(), true) && ok;
+        fs::copy_file(project, out / kProjectSeeds / project.filename(), fs::copy_options::overwrite_existing);
+        fs::copy_file(exported, out / kExportedSeeds / exported.filename(), fs::copy_options::overwrite_existing);
+    }
+    if (!ok)
+        std::cerr << "saving a seed instrument failed: " << instrument.fileError << "\n";
+    return ok;
+}
+
+bool writeExsSeeds(const fs::path& out)
+{
+    using namespace exstest;
+    bool ok = true;
+    for (bool big : { false, true })
+    {
+        ExsSpec spec;
+        spec.bigEndian = big;
+        spec.name = big ? "Big" : "Little";
+        for (int i = 0; i < 3; ++i)
+        {
+            ZoneSpec z;
+            z.name = "zone " + std::to_string(i);
+            z.keyLow = (uint8_t) (i * 40);
+            z.keyHigh = (uint8_t) (i * 40 + 39);
+            z.rootKey = (uint8_t) (i * 40 + 20);
+            z.loopOn = (uint16_t) (i == 0);
+            z.loopStart = 300;
+            z.loopEnd = 1200;
+            z.options = i == 2 ? 0x03 : 0x00;
+            z.group = (uint32_t) i % 2;
+            z.sample = (uint32_t) i;
+            spec.zones.push_back(z);
+            SampleSpec s;
+            s.name = kSampleNames[i];
+            s.fileName = kSampleNames[i];
+            spec.samples.push_back(s);
+        }
+        GroupSpec plain;
+        GroupSpec switched;
+        switched.selectType = 1;
+        switched.selectValue = 24;
+        switched.releaseTrigger = 1;
+        spec.groups = { plain, switched };
+        ok = writeFile(out / kExsSeeds / (spec.name + ".exs"), buildExs(spec)) && ok;
+    }
+    // Classic colon-separated folders: the file names are left out of the samples.
+    ExsSpec classic;
+    classic.name = "Classic";
+    ZoneSpec z;
+    classic.zones.push_back(z);
+    SampleSpec s;
+    s.name = kSampleNames[0];
+    s.folder = "Disk:Samples:";
+    s.dataSize = 420 - 84;
+    classic.samples.push_back(s);
+    GroupSpec controller;
+    controller.selectType = 3;
+    controller.selectValue = 1;
+    controller.ccHigh = 64;
+    classic.groups.push_back(controller);
+    return writeFile(out / kExsSeeds / "classic.exs", buildExs(classic)) && ok;
+}
+
+bool writeWaveSeeds(const fs::path& out)
+{
+    using testsupport::WavWriter;
+    const fs::path dir = out / kWaveSeeds;
+    const auto ramp = testsupport::rampFrames(300, 2);
+    std::vector<int32_t> wide(ramp.begin(), ramp.end());
+    std::vector<uint8_t> bytes8(301, 0x80);
+    bool ok = true;
+    const auto put = [&](const char* name, const WavWriter& w) { ok = writeFile(dir / name, w.bytes()) && ok; };
+    put("pcm8-odd.wav", WavWriter().format(1, 1, 8000, 8).data(bytes8).chunk("LIST", { 1, 2, 3 }));
+    put("pcm16-loop.wav",
+        WavWriter().format(1, 2, 44100, 16).sampler(64, { { 10, 250 } }).data(WavWriter::pcm16(ramp)));
+    put("pcm24.wav", WavWriter().format(1, 2, 96000, 24).data(WavWriter::pcm24(wide)));
+    put("pcm32-after.wav",
+        WavWriter().format(1, 2, 48000, 32).data(WavWriter::pcm32(wide)).afterData().sampler(30, { { 0, 299 } }));
+    put("no-pad.wav", WavWriter().format(1, 1, 22050, 8).omitPadBytes().chunk("odd ", { 9 }).data(bytes8));
+    // The RIFF size counts the pad byte that the writer left out.
+    put("riff-one-over.wav",
+        WavWriter().format(1, 1, 8000, 8).data(bytes8).omitPadBytes().riffSize(4 + 24 + 8 + 301 + 1));
+    return ok;
+}
+} // namespace
+
+bool writeSeeds(const std::string& folder)
+{
+    const fs::path out = folder;
+    const fs::path samples = out / "samples";
+    for (const char* sub : { kProjectSeeds, kExportedSeeds, kExsSeeds, kWaveSeeds, "samples" })
+        fs::create_directories(out / sub);
+    writeSampleFiles(samples.string());
+    bool ok = writeInstrumentSeeds(out, samples);
+    ok = writeExsSeeds(out) && ok;
+    ok = writeWaveSeeds(out) && ok;
+    // The sample files are fine WAV seeds too.
+    for (const char* name : kSampleNames)
+        fs::copy_file(samples / name, out / kWaveSeeds / name, fs::copy_options::overwrite_existing);
+    fs::remove_all(samples);
+    return ok;
+}
+} // namespace fuzzsupport
