@@ -5,12 +5,18 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace
 {
 juce::File fileFor(const std::string& path)
 {
-    const juce::String native = juce::String::fromUTF8(MSoundFile::nativePath(path).c_str());
+    // Paths from damaged files may be malformed UTF-8, which the framework's
+    // conversion reads and writes past the end of: such a path opens nothing.
+    const std::string utf8 = MSoundFile::nativePath(path);
+    if (utf8.size() > INT_MAX || !juce::CharPointer_UTF8::isValidString(utf8.c_str(), (int) utf8.size()))
+        return {};
+    const juce::String native = juce::String::fromUTF8(utf8.c_str(), (int) utf8.size());
     if (juce::File::isAbsolutePath(native))
         return juce::File(native);
     return juce::File::getCurrentWorkingDirectory().getChildFile(native);
