@@ -22,15 +22,17 @@ enum LfoDestination
 void MInstrument::advanceLfo() noexcept
 {
     lfoValue = lfo.next();
+    // A depth that is no finite number comes from a damaged file: no modulation.
+    const float depth = std::isfinite(params.lfoDepth) ? params.lfoDepth : 0.0f;
     switch (params.lfoDest)
     {
         case lfoToExpression:
             // Replaces the smoothed gain: volume and expression wait meanwhile.
-            masterGain = std::fabs(lfoValue * params.lfoDepth * 0.5f + 0.5f);
+            masterGain = std::fabs(lfoValue * depth * 0.5f + 0.5f);
             break;
         case lfoToPan:
         {
-            const float t = lfoValue * params.lfoDepth;
+            const float t = lfoValue * depth;
             params.pan = t;
             balancePanGains(t, panGainLeft, panGainRight);
             break;

@@ -28,6 +28,8 @@ float semitonesToRatio(float s) noexcept
 {
     if (s >= -24.0f && s <= 24.0f)
         return ratioTable[kCentsRange + (int) (s * 100.0f)];
+    if (!std::isfinite(s))
+        return 1.0f; // a tuning from a damaged file that is no number transposes nothing
     return (float) std::pow(2.0, s / 12.0);
 }
 

@@ -218,7 +218,9 @@ void MInstrument::applyParameters()
     // Every value below is a single store, or published lock-free for the audio
     // thread to take over: this also runs there, from controller handling.
     const float gain = std::pow(10.0f, params.volume / 20.0f);
-    masterGainTarget = gain < 0.000001f ? 0.0f : gain;
+    // A volume that gives no finite gain (a damaged file) silences rather than
+    // letting the smoothed gain run away.
+    masterGainTarget = gain < 0.000001f || !std::isfinite(gain) ? 0.0f : gain;
     balancePanGains(params.pan, panGainLeft, panGainRight);
     lfo.setRate(params.lfoRate);
     lfo.setWaveform(params.lfoType);

@@ -45,7 +45,7 @@ void SampleZone::computeEnvelope()
         release *= g->release;
         sustainDb += 30.0f * (g->sustain - 1.0f);
     }
-    sustainDb = std::min(sustainDb, 0.0f);
+    sustainDb = sustainDb < 0.0f ? sustainDb : 0.0f; // not a number (a damaged file) too
     if (sustainDb < 0.0f && decay == 0.0f)
         decay = 1.0f;
     if (release <= 0.0f && params.loopMode != 1)
@@ -60,8 +60,13 @@ void SampleZone::computeEnvelope()
         gainLinear = g->gain <= -30.0f ? 0.0f : (float) std::pow(10.0, (params.gain + g->gain) / 20.0);
     else
         gainLinear = (float) std::pow(10.0, params.gain / 20.0);
+    // Gains and pans that are no finite number come only from damaged files:
+    // such a zone stays silent, centred, rather than poisoning the mix.
+    if (!std::isfinite(gainLinear))
+        gainLinear = 0.0f;
 
-    const float pan = std::clamp(params.pan + (g != nullptr ? g->pan : 0.0f), -1.0f, 1.0f);
+    float pan = params.pan + (g != nullptr ? g->pan : 0.0f);
+    pan = std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f);
     if (pan <= 0.0f)
     {
         panLeft = 1.0f;
