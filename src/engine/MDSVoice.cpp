@@ -14,6 +14,18 @@ constexpr uint64_t packRequest(uint32_t serial, uint32_t count) noexcept
 {
     return ((uint64_t) serial << 32) | count;
 }
+
+// Frame within the preload or current buffer of the stream frame `whole`; the
+// stream position stays below three buffers of b frames (see advanceStream).
+inline int64_t frameInBuffer(int64_t whole, int64_t b) noexcept
+{
+    int64_t i = whole;
+    if (i >= b)
+        i -= i >= 2 * b ? 2 * b : b;
+    if (i >= b)
+        i %= b;
+    return i;
+}
 } // namespace
 
 MDSVoice::MDSVoice(MInstrument* owner, int32_t frames, bool int16)
@@ -145,12 +157,7 @@ ORVEL_VOICE_INLINE void MDSVoice::readStream(double step, float& left, float& ri
     const int64_t b = bufferFrames;
     const double x = streamPosition;
     const int64_t whole = (int64_t) x;
-    // The stream position stays below three buffers (see advanceStream).
-    int64_t i = whole;
-    if (i >= b)
-        i -= i >= 2 * b ? 2 * b : b;
-    if (i >= b)
-        i %= b;
+    const int64_t i = frameInBuffer(whole, b);
     const double fraction = x - (double) whole;
     const bool inPreload = bufferIndex < 0;
     const void* current = inPreload ? data : bufferData(bufferIndex);
@@ -234,7 +241,29 @@ struct MDSVoice::StreamReader
 {
     MDSVoice& v;
     void read(float& l, float& r) noexcept { v.readStream<Quality, Int16, Mono>(v.increment, l, r); }
-    void read(double, double step, float& l, float& r) noexcept { v.readStream<Quality, Int16, Mono>(step, l, r); }
+    // The same values as readStream, both channels at once inside a buffer.
+    voicesimd::StereoLanes readLanes(double, double step) noexcept
+    {
+        if constexpr (Quality >= 0 && Quality <= 2)
+        {
+            const double x = v.streamPosition;
+            const int64_t whole = (int64_t) x;
+            const int64_t i = frameInBuffer(whole, v.bufferFrames);
+            const double fraction = x - (double) whole;
+            const bool inPreload = v.bufferIndex < 0;
+            if (i >= 1 && i + 2 <= (inPreload ? v.lastFrame : v.bufferLast) && fraction != 0.0)
+            {
+                const void* current = inPreload ? v.data : v.bufferData(v.bufferIndex);
+                const voicesimd::StereoLanes y = voicesimd::interpolate<Quality>(
+                    (float) fraction, voicesimd::loadNeighbours<Int16, Mono>(current, i, v.stride));
+                v.advanceStream(step);
+                return y;
+            }
+        }
+        float l, r;
+        v.readStream<Quality, Int16, Mono>(step, l, r);
+        return voicesimd::StereoLanes::of(l, r);
+    }
 };
 
 int MDSVoice::renderSpan(const VoiceSpanInput& in, int count, float* left, float* right) noexcept

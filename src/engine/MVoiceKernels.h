@@ -5,37 +5,44 @@
 // The three interpolation kernels of the voices, on four neighbouring values
 // y[-1], y[0], y[1], y[2] at fraction f (0 < f < 1). Inline so that the span
 // loops specialise on them and the single-sample path computes the same values.
+//
+// T is float, or a vector type whose lanes carry channels (see MVoiceSimd.h)
+// with the same arithmetic operators: one written order of operations serves
+// both, so that each lane equals the scalar result bit for bit.
 namespace voicekernel
 {
 constexpr float kInt16Scale = 1.0f / 32768.0f;
 
-inline float linear(float f, float, float y0, float y1, float) noexcept
+template <class T>
+inline T linear(T f, T, T y0, T y1, T) noexcept
 {
     return y0 + (y1 - y0) * f;
 }
 
 // 4-point cubic Hermite (Catmull-Rom).
-inline float hermite(float f, float ym1, float y0, float y1, float y2) noexcept
+template <class T>
+inline T hermite(T f, T ym1, T y0, T y1, T y2) noexcept
 {
     return ((((y0 - y1) * 3.0f - ym1 + y2) * 0.5f * f + (2.0f * y1 + ym1) - (5.0f * y0 + y2) * 0.5f) * f
             + (y1 - ym1) * 0.5f) * f + y0;
 }
 
 // 4-point, 3rd-order polynomial fitted for 2x oversampled material.
-inline float optimal(float f, float ym1, float y0, float y1, float y2) noexcept
+template <class T>
+inline T optimal(T f, T ym1, T y0, T y1, T y2) noexcept
 {
-    const float z = f - 0.5f;
-    const float e1 = y1 + y0, o1 = y1 - y0;
-    const float e2 = y2 + ym1, o2 = y2 - ym1;
-    const float c0 = e1 * 0.45868972f + e2 * 0.04131402f;
-    const float c1 = o1 * 0.48068026f + o2 * 0.17577925f;
-    const float c2 = e1 * -0.246185f + e2 * 0.24614027f;
-    const float c3 = o1 * -0.36030924f + o2 * 0.10174986f;
+    const T z = f - 0.5f;
+    const T e1 = y1 + y0, o1 = y1 - y0;
+    const T e2 = y2 + ym1, o2 = y2 - ym1;
+    const T c0 = e1 * 0.45868972f + e2 * 0.04131402f;
+    const T c1 = o1 * 0.48068026f + o2 * 0.17577925f;
+    const T c2 = e1 * -0.246185f + e2 * 0.24614027f;
+    const T c3 = o1 * -0.36030924f + o2 * 0.10174986f;
     return ((c3 * z + c2) * z + c1) * z + c0;
 }
 
-template <int Quality>
-inline float interpolate(float f, float ym1, float y0, float y1, float y2) noexcept
+template <int Quality, class T>
+inline T interpolate(T f, T ym1, T y0, T y1, T y2) noexcept
 {
     if constexpr (Quality == 0)
         return linear(f, ym1, y0, y1, y2);

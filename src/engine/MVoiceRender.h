@@ -6,6 +6,7 @@
 
 #include "engine/MVoice.h"
 #include "engine/MVoiceKernels.h"
+#include "engine/MVoiceSimd.h"
 #include "engine/PitchTables.h"
 #include "model/SampleZone.h"
 
@@ -237,14 +238,11 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
         }
         env = e;
 
-        float l = 0.0f, r = 0.0f;
-        reader.read(pos, inc, l, r);
-        l *= env;
-        r *= env;
+        voicesimd::StereoLanes x = reader.readLanes(pos, inc);
+        x = x * env;
         voicedetail::smoothGain(gl, k.targetLeft);
         voicedetail::smoothGain(gr, k.targetRight);
-        l = (float) (l * gl);
-        r = (float) (r * gr);
+        x = voicesimd::scaledByGains(x, gl, gr);
 
         if (in.bendMoving[s] != 0.0f || lfoOn)
         {
@@ -262,12 +260,12 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
         {
             writeBack();
             finish();
-            left[s] = active ? l : 0.0f;
-            right[s] = active ? r : 0.0f;
+            left[s] = active ? x.left() : 0.0f;
+            right[s] = active ? x.right() : 0.0f;
             return s + 1;
         }
-        left[s] = l;
-        right[s] = r;
+        left[s] = x.left();
+        right[s] = x.right();
     }
     writeBack();
     return count;
@@ -339,9 +337,20 @@ struct MVoice::MemoryReader
 {
     MVoice& v;
     void read(float& l, float& r) const noexcept { v.readMemory<Quality, Int16, Mono>(v.position, l, r); }
-    void read(double position, double, float& l, float& r) const noexcept
+    // The same values as readMemory, both channels at once away from the ends.
+    voicesimd::StereoLanes readLanes(double position, double) const noexcept
     {
+        if constexpr (Quality >= 0 && Quality <= 2)
+        {
+            const int64_t i = (int64_t) position;
+            const double fraction = position - (double) i;
+            if (i >= 1 && i + 2 <= v.lastFrame && fraction != 0.0)
+                return voicesimd::interpolate<Quality>((float) fraction,
+                                                       voicesimd::loadNeighbours<Int16, Mono>(v.data, i, v.stride));
+        }
+        float l, r;
         v.readMemory<Quality, Int16, Mono>(position, l, r);
+        return voicesimd::StereoLanes::of(l, r);
     }
 };
 
