@@ -241,28 +241,61 @@ struct MDSVoice::StreamReader
 {
     MDSVoice& v;
     void read(float& l, float& r) noexcept { v.readStream<Quality, Int16, Mono>(v.increment, l, r); }
-    // The same values as readStream, both channels at once inside a buffer.
-    voicesimd::StereoLanes readLanes(double, double step) noexcept
+    // Frame and fraction of the stream position when its four frames lie inside
+    // the preload or the current buffer and it falls between frames.
+    ORVEL_VOICE_INLINE bool tapsHere(voicesimd::Taps& taps, float& f) const noexcept
+    {
+        const double x = v.streamPosition;
+        const int64_t whole = (int64_t) x;
+        const int64_t i = frameInBuffer(whole, v.bufferFrames);
+        const double fraction = x - (double) whole;
+        const bool inPreload = v.bufferIndex < 0;
+        if (i < 1 || i + 2 > (inPreload ? v.lastFrame : v.bufferLast) || fraction == 0.0)
+            return false;
+        taps = voicesimd::loadTaps<Int16, Mono>(inPreload ? v.data : v.bufferData(v.bufferIndex), i, v.stride);
+        f = (float) fraction;
+        return true;
+    }
+
+    // The same values as readStream; inside a buffer the vector kernels.
+    ORVEL_VOICE_INLINE voicesimd::Lanes readLanes(double, double step) noexcept
     {
         if constexpr (Quality >= 0 && Quality <= 2)
         {
-            const double x = v.streamPosition;
-            const int64_t whole = (int64_t) x;
-            const int64_t i = frameInBuffer(whole, v.bufferFrames);
-            const double fraction = x - (double) whole;
-            const bool inPreload = v.bufferIndex < 0;
-            if (i >= 1 && i + 2 <= (inPreload ? v.lastFrame : v.bufferLast) && fraction != 0.0)
+            voicesimd::Taps taps;
+            float f;
+            if (tapsHere(taps, f))
             {
-                const void* current = inPreload ? v.data : v.bufferData(v.bufferIndex);
-                const voicesimd::StereoLanes y = voicesimd::interpolate<Quality>(
-                    (float) fraction, voicesimd::loadNeighbours<Int16, Mono>(current, i, v.stride));
                 v.advanceStream(step);
-                return y;
+                return voicesimd::interpolate<Quality>(f, taps);
             }
         }
         float l, r;
         v.readStream<Quality, Int16, Mono>(step, l, r);
-        return voicesimd::StereoLanes::of(l, r);
+        return voicesimd::Lanes::of(l, r);
+    }
+
+    // Two samples, in lanes 0-1 and 2-3, read and advanced in turn.
+    ORVEL_VOICE_INLINE voicesimd::Lanes readTwo(double, double step0, double, double step1) noexcept
+    {
+        if constexpr (Quality >= 0 && Quality <= 2)
+        {
+            voicesimd::Taps a, b;
+            float fa, fb;
+            if (tapsHere(a, fa))
+            {
+                v.advanceStream(step0);
+                if (tapsHere(b, fb))
+                {
+                    v.advanceStream(step1);
+                    return voicesimd::interpolateTwo<Quality>(fa, a, fb, b);
+                }
+                const voicesimd::Lanes first = voicesimd::interpolate<Quality>(fa, a);
+                return voicesimd::lowHalves(first, readLanes(0.0, step1));
+            }
+        }
+        const voicesimd::Lanes first = readLanes(0.0, step0);
+        return voicesimd::lowHalves(first, readLanes(0.0, step1));
     }
 };
 

@@ -9,6 +9,15 @@
 // T is float, or a vector type whose lanes carry channels (see MVoiceSimd.h)
 // with the same arithmetic operators: one written order of operations serves
 // both, so that each lane equals the scalar result bit for bit.
+// The per-sample pieces must inline into the span loops.
+#if defined(_MSC_VER)
+#define ORVEL_VOICE_INLINE __forceinline
+#define ORVEL_VOICE_INLINE_LAMBDA [[msvc::forceinline]]
+#else
+#define ORVEL_VOICE_INLINE inline __attribute__((always_inline))
+#define ORVEL_VOICE_INLINE_LAMBDA __attribute__((always_inline))
+#endif
+
 namespace voicekernel
 {
 constexpr float kInt16Scale = 1.0f / 32768.0f;

@@ -13,13 +13,6 @@
 #include <algorithm>
 #include <cmath>
 
-// The per-sample pieces must inline into the span loops.
-#if defined(_MSC_VER)
-#define ORVEL_VOICE_INLINE __forceinline
-#else
-#define ORVEL_VOICE_INLINE inline __attribute__((always_inline))
-#endif
-
 namespace voiceconst
 {
 // Overshooting targets: an exponential segment reaches 1 (attack) or 0
@@ -182,30 +175,57 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
         return count;
     }
 
-    double pos = position, inc = increment, gl = gainLeft, gr = gainRight;
-    float env = envelope;
-    bool attack = attacking;
+    // The hot state, in locals.
+    struct Hot
+    {
+        double pos, inc, gl, gr;
+        float env;
+        bool attack, gainsMoving;
+    };
+    // What the control step of one sample gives its read and output.
+    struct Control
+    {
+        double readPos, readInc, gl, gr;
+        float env;
+        bool fadeEnds, finishes, gainsSettled;
+    };
+    // Settled gains stay settled (their targets are fixed for the span); the
+    // step that would leave them unchanged is skipped.
+    Hot h { position, increment, gainLeft, gainRight, envelope, attacking,
+            gainLeft != (double) k.targetLeft || gainRight != (double) k.targetRight };
     const bool release = releasing;
     const bool releaseFromZero = k.releaseCoef == 0.0f;
     const float releaseCoef = (pending || killed) ? kFastFade : k.releaseCoef;
     const float glide = glideRatio;
     const double base = baseRatio;
+    const float* const bendRatio = in.bendRatio;
+    const float* const bendMoving = in.bendMoving;
+    const float* const lfoValue = in.lfoValue;
     const float lfoDepth = in.lfoDepth;
     const int32_t lfoDest = in.lfoDest;
     const bool lfoOn = lfoDepth > 0.0f;
+    // Settled gains equal their float targets: the exact double product of two
+    // floats rounds to the float product, so one float multiply gives the same.
+    const voicesimd::Lanes targets = voicesimd::Lanes::of(k.targetLeft, k.targetRight);
+    const voicesimd::Lanes targetsTwice = voicesimd::lowHalves(targets, targets);
+    Reader frames = reader; // a local copy: the stores below cannot alias its fields
     auto writeBack = [&]
     {
-        position = pos;
-        increment = inc;
-        gainLeft = gl;
-        gainRight = gr;
-        envelope = env;
-        attacking = attack;
+        position = h.pos;
+        increment = h.inc;
+        gainLeft = h.gl;
+        gainRight = h.gr;
+        envelope = h.env;
+        attacking = h.attack;
     };
 
-    for (int s = 0; s < count; ++s)
+    // Envelope, gains, pitch and position of sample s, in renderOne's order
+    // (the read, which comes between, depends only on readPos and readInc).
+    // Leaves `t` untouched when the fade ends at s.
+    auto step = [&](Hot& t, int s) ORVEL_VOICE_INLINE_LAMBDA -> Control
     {
-        float e = env;
+        Control c;
+        float e = t.env;
         if (release)
         {
             if (releaseFromZero)
@@ -213,50 +233,102 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
             e += (kReleaseTarget - e) * releaseCoef;
             if (e <= 0.0f)
             {
-                // The fade ends here: renderOne finishes the voice and may start its pending note.
-                writeBack();
-                float l, r;
-                const bool on = renderOne(reader, k, in.bendRatio[s], in.bendMoving[s] != 0.0f, in.lfoValue[s],
-                                          lfoDepth, lfoDest, l, r);
-                left[s] = on ? l : 0.0f;
-                right[s] = on ? r : 0.0f;
-                return s + 1;
+                c.fadeEnds = true;
+                return c;
             }
         }
-        else if (attack)
+        else if (t.attack)
         {
             e += (kAttackTarget - e) * k.attackCoef;
             if (e > 1.0f)
             {
                 e = 1.0f;
-                attack = false;
+                t.attack = false;
             }
         }
         else if (k.decayCoef != 0.0f)
         {
             e += (k.sustainGain - e) * k.decayCoef;
         }
-        env = e;
+        t.env = c.env = e;
+        c.fadeEnds = false;
+        c.readPos = t.pos;
+        c.readInc = t.inc;
 
-        voicesimd::StereoLanes x = reader.readLanes(pos, inc);
-        x = x * env;
-        voicedetail::smoothGain(gl, k.targetLeft);
-        voicedetail::smoothGain(gr, k.targetRight);
-        x = voicesimd::scaledByGains(x, gl, gr);
-
-        if (in.bendMoving[s] != 0.0f || lfoOn)
+        if (t.gainsMoving)
         {
-            float ratio = in.bendRatio[s] * glide;
+            voicedetail::smoothGain(t.gl, k.targetLeft);
+            voicedetail::smoothGain(t.gr, k.targetRight);
+            t.gainsMoving = t.gl != (double) k.targetLeft || t.gr != (double) k.targetRight;
+        }
+        c.gl = t.gl;
+        c.gr = t.gr;
+        c.gainsSettled = !t.gainsMoving;
+
+        if (bendMoving[s] != 0.0f || lfoOn)
+        {
+            float ratio = bendRatio[s] * glide;
             if (lfoDest == 1)
-                ratio *= semitonesToRatio(in.lfoValue[s] * lfoDepth);
-            inc = base * ratio;
+                ratio *= semitonesToRatio(lfoValue[s] * lfoDepth);
+            t.inc = base * ratio;
         }
 
-        double next = pos + inc;
+        double next = t.pos + t.inc;
         if (k.loopUntilEnd && next >= k.loopEnd)
             next = k.loopStart + (next - k.loopEnd);
-        pos = next;
-        if (next >= k.sampleEnd)
+        t.pos = next;
+        c.finishes = next >= k.sampleEnd;
+        return c;
+    };
+
+    int s = 0;
+    while (s < count)
+    {
+        // Two samples at once unless the fade ends or the voice finishes at the first.
+        if (s + 1 < count)
+        {
+            Hot t = h;
+            const Control c0 = step(t, s);
+            if (!c0.fadeEnds && !c0.finishes)
+            {
+                const Control c1 = step(t, s + 1);
+                if (!c1.fadeEnds)
+                {
+                    h = t;
+                    voicesimd::Lanes x = frames.readTwo(c0.readPos, c0.readInc, c1.readPos, c1.readInc);
+                    x = x * voicesimd::Lanes::twice(c0.env, c1.env);
+                    x = c0.gainsSettled ? x * targetsTwice : voicesimd::scaledByGains(x, c0.gl, c0.gr, c1.gl, c1.gr);
+                    voicesimd::storeTwo(x, left + s, right + s);
+                    s += 2;
+                    if (c1.finishes)
+                    {
+                        writeBack();
+                        finish();
+                        if (!active)
+                            left[s - 1] = right[s - 1] = 0.0f;
+                        return s;
+                    }
+                    continue;
+                }
+            }
+        }
+
+        const Control c = step(h, s);
+        if (c.fadeEnds)
+        {
+            // The fade ends here: renderOne finishes the voice and may start its pending note.
+            writeBack();
+            float l, r;
+            const bool on = renderOne(frames, k, bendRatio[s], bendMoving[s] != 0.0f, lfoValue[s], lfoDepth,
+                                      lfoDest, l, r);
+            left[s] = on ? l : 0.0f;
+            right[s] = on ? r : 0.0f;
+            return s + 1;
+        }
+        voicesimd::Lanes x = frames.readLanes(c.readPos, c.readInc);
+        x = x * voicesimd::Lanes::all(c.env);
+        x = c.gainsSettled ? x * targets : voicesimd::scaledByGains(x, c.gl, c.gr);
+        if (c.finishes)
         {
             writeBack();
             finish();
@@ -266,6 +338,7 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
         }
         left[s] = x.left();
         right[s] = x.right();
+        ++s;
     }
     writeBack();
     return count;
@@ -336,21 +409,41 @@ template <int Quality, bool Int16, bool Mono>
 struct MVoice::MemoryReader
 {
     MVoice& v;
+    // Copies that the span loop's stores cannot alias, so they stay in registers.
+    const void* data = v.data;
+    int32_t stride = v.stride;
+    int64_t lastFrame = v.lastFrame;
+
     void read(float& l, float& r) const noexcept { v.readMemory<Quality, Int16, Mono>(v.position, l, r); }
-    // The same values as readMemory, both channels at once away from the ends.
-    voicesimd::StereoLanes readLanes(double position, double) const noexcept
+
+    // The same values as readMemory; away from the ends the vector kernels.
+    ORVEL_VOICE_INLINE voicesimd::Lanes readLanes(double position, double) const noexcept
     {
         if constexpr (Quality >= 0 && Quality <= 2)
         {
             const int64_t i = (int64_t) position;
             const double fraction = position - (double) i;
-            if (i >= 1 && i + 2 <= v.lastFrame && fraction != 0.0)
+            if (i >= 1 && i + 2 <= lastFrame && fraction != 0.0)
                 return voicesimd::interpolate<Quality>((float) fraction,
-                                                       voicesimd::loadNeighbours<Int16, Mono>(v.data, i, v.stride));
+                                                       voicesimd::loadTaps<Int16, Mono>(data, i, stride));
         }
         float l, r;
         v.readMemory<Quality, Int16, Mono>(position, l, r);
-        return voicesimd::StereoLanes::of(l, r);
+        return voicesimd::Lanes::of(l, r);
+    }
+
+    // Two samples, in lanes 0-1 and 2-3.
+    ORVEL_VOICE_INLINE voicesimd::Lanes readTwo(double position0, double, double position1, double) const noexcept
+    {
+        if constexpr (Quality >= 0 && Quality <= 2)
+        {
+            const int64_t a = (int64_t) position0, b = (int64_t) position1;
+            if ((a >= 1) & (a + 2 <= lastFrame) & (b >= 1) & (b + 2 <= lastFrame))
+                return voicesimd::interpolateTwo<Quality>(
+                    (float) (position0 - (double) a), voicesimd::loadTaps<Int16, Mono>(data, a, stride),
+                    (float) (position1 - (double) b), voicesimd::loadTaps<Int16, Mono>(data, b, stride));
+        }
+        return voicesimd::lowHalves(readLanes(position0, 0.0), readLanes(position1, 0.0));
     }
 };
 

@@ -81,8 +81,9 @@ TEST(VoiceSpan, EveryDataKindMatchesSingleSamples)
         { 2, 1, false }, { 1, 1, false }, { 2, 0, false }, { 1, 0, false }, { 2, 1, true }, { 1, 0, true },
     };
     constexpr int kSamples = 6000;
-    // Steady pitch first, then LFO pitch and a moving bend; a release, then a
-    // steal whose pending note starts inside a span and runs to its end.
+    // Whole frames at the root key first, with a level change that the gains
+    // glide to; then LFO pitch and a moving bend; a release, then a steal whose
+    // pending note starts inside a span and runs to its end.
     std::vector<float> bend(kSamples), moving(kSamples), lfo(kSamples);
     for (int i = 0; i < kSamples; ++i)
     {
@@ -91,7 +92,7 @@ TEST(VoiceSpan, EveryDataKindMatchesSingleSamples)
         lfo[i] = std::sin(i * 0.01f);
     }
     auto depthAt = [](int i) { return i < 2000 ? 0.0f : 0.5f; };
-    const int stops[] = { 2000, 3000, 3500, kSamples };
+    const int stops[] = { 1000, 2000, 3000, 3500, kSamples };
 
     for (const auto& c : cases)
     {
@@ -107,7 +108,9 @@ TEST(VoiceSpan, EveryDataKindMatchesSingleSamples)
             {
                 MVoice& v = *p.inst->voiceAt(0);
                 if (i == 0)
-                    v.start(p.looped, 64, 100, 0);
+                    v.start(p.looped, 60, 100, 0);
+                if (i == 1000)
+                    p.looped->gainLinear = 0.3f;
                 if (i == 3000)
                     v.release();
                 if (i == 3500)
