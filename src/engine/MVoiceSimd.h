@@ -36,6 +36,14 @@ struct Lanes
 
     static Lanes of(float left, float right) noexcept { return { _mm_unpacklo_ps(_mm_set_ss(left), _mm_set_ss(right)) }; }
     static Lanes all(float x) noexcept { return { _mm_set1_ps(x) }; }
+    // A literal in all lanes, built from two halves: compilers then emit one
+    // 16-byte constant that instructions read from memory, where a broadcast
+    // may become a load and a shuffle at every use.
+    static Lanes constant(float x) noexcept
+    {
+        const __m128 half = _mm_setr_ps(x, x, 0.0f, 0.0f);
+        return { _mm_movelh_ps(half, half) };
+    }
     // { a, a, b, b }: a per-sample value for both channels of two samples.
     static Lanes twice(float a, float b) noexcept
     {
@@ -88,6 +96,7 @@ struct Lanes
 
     static Lanes of(float left, float right) noexcept { return { { left, right, 0.0f, 0.0f } }; }
     static Lanes all(float v) noexcept { return { { v, v, v, v } }; }
+    static Lanes constant(float v) noexcept { return all(v); }
     static Lanes twice(float a, float b) noexcept { return { { a, a, b, b } }; }
     float left() const noexcept { return x[0]; }
     float right() const noexcept { return x[1]; }
@@ -134,10 +143,10 @@ ORVEL_VOICE_INLINE void storeTwo(Lanes x, float* left, float* right) noexcept
 #endif
 
 // With the kernels' literals.
-inline Lanes operator+(Lanes a, float b) noexcept { return a + Lanes::all(b); }
-inline Lanes operator-(Lanes a, float b) noexcept { return a - Lanes::all(b); }
-inline Lanes operator*(Lanes a, float b) noexcept { return a * Lanes::all(b); }
-inline Lanes operator*(float a, Lanes b) noexcept { return Lanes::all(a) * b; }
+inline Lanes operator+(Lanes a, float b) noexcept { return a + Lanes::constant(b); }
+inline Lanes operator-(Lanes a, float b) noexcept { return a - Lanes::constant(b); }
+inline Lanes operator*(Lanes a, float b) noexcept { return a * Lanes::constant(b); }
+inline Lanes operator*(float a, Lanes b) noexcept { return Lanes::constant(a) * b; }
 
 // Frames i-1, i (lo) and i+1, i+2 (hi), each as { left, right }.
 struct Taps
@@ -160,7 +169,7 @@ ORVEL_VOICE_INLINE Taps gatherTaps(const void* data, int64_t i, int32_t stride) 
 // Eight int16 values in frame order, each converted as the scalar path converts it.
 ORVEL_VOICE_INLINE Taps tapsFromInt16(__m128i raw) noexcept
 {
-    const __m128 scale = _mm_set1_ps(voicekernel::kInt16Scale);
+    const __m128 scale = Lanes::constant(voicekernel::kInt16Scale).v;
     const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
     const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(raw, raw), 16);
     return { { _mm_mul_ps(_mm_cvtepi32_ps(lo), scale) }, { _mm_mul_ps(_mm_cvtepi32_ps(hi), scale) } };
