@@ -1,6 +1,7 @@
 #include "engine/MDSVoice.h"
 
 #include "engine/MVoiceRender.h"
+#include "engine/StreamLimits.h"
 #include "engine/StreamingThread.h"
 #include "model/MInstrument.h"
 #include "model/SampleZone.h"
@@ -29,7 +30,7 @@ inline int64_t frameInBuffer(int64_t whole, int64_t b) noexcept
 } // namespace
 
 MDSVoice::MDSVoice(MInstrument* owner, int32_t frames, bool int16)
-    : MVoice(owner), capacityFrames(std::max(frames, 1)), int16Buffers(int16)
+    : MVoice(owner), capacityFrames(std::clamp(frames, 1, kMaxStreamBufferFrames)), int16Buffers(int16)
 {
     const size_t values = (size_t) capacityFrames * 2;
     for (int b = 0; b < 2; ++b)
@@ -43,6 +44,21 @@ MDSVoice::MDSVoice(MInstrument* owner, int32_t frames, bool int16)
 }
 
 MDSVoice::~MDSVoice() = default;
+
+const void* MDSVoice::silence() noexcept
+{
+    // As large as the largest buffer, in either sample format.
+    static const float zeros[2 * kMaxStreamBufferFrames] {};
+    return zeros;
+}
+
+void MDSVoice::refreshReadiness() noexcept
+{
+    const uint64_t done = completedWord.load(std::memory_order_acquire);
+    const uint32_t count = (uint32_t) (done >> 32) == serial ? (uint32_t) done : 0;
+    for (int b = 0; b < 2; ++b)
+        ready[b] = count >= neededFill[b];
+}
 
 bool MDSVoice::start(SampleZone* z, int n, int velocity, int c) noexcept
 {
@@ -68,7 +84,9 @@ bool MDSVoice::start(SampleZone* z, int n, int velocity, int c) noexcept
         streamZone.store(z, std::memory_order_relaxed);
         startFrame.store(next, std::memory_order_relaxed);
         requests = 1; // both buffers
+        neededFill[0] = neededFill[1] = requests;
         postRequest(++serial, requests);
+        refreshReadiness();
     }
     const bool fresh = !pending && !active;
     const int32_t frames = bufferFrames;
@@ -146,8 +164,13 @@ void MDSVoice::enterBuffer(int d) noexcept
     if (instrument->waitForStreamRefills)
         waitForRefill();
     if (bufferIndex != -1)
+    {
+        // The refill goes to the buffer being left.
         postRequest(serial, ++requests);
+        neededFill[bufferIndex] = requests;
+    }
     bufferIndex = d;
+    refreshReadiness();
 }
 
 template <int Quality, bool Int16, bool Mono>
@@ -188,7 +211,10 @@ ORVEL_VOICE_INLINE void MDSVoice::readStream(double step, float& left, float& ri
             {
                 // The next frames come from the buffer that follows.
                 if (instrument->waitForStreamRefills)
+                {
                     waitForRefill();
+                    refreshReadiness();
+                }
                 const void* other = bufferData(bufferIndex == 0 ? 1 : 0);
                 const int64_t otherLast = bufferLast;
                 if (i + 1 >= b)
@@ -230,6 +256,7 @@ ORVEL_VOICE_INLINE void MDSVoice::readStream(double step, float& left, float& ri
 
 void MDSVoice::readInterpolated(double, float& left, float& right) noexcept
 {
+    refreshReadiness();
     dispatchVoiceKind(quality, int16Data, mono, [&]<int Q, bool I16, bool M>()
     {
         readStream<Q, I16, M>(increment, left, right);
@@ -303,6 +330,7 @@ int MDSVoice::renderSpan(const VoiceSpanInput& in, int count, float* left, float
 {
     if (!active)
         return 0;
+    refreshReadiness();
     return dispatchVoiceKind(quality, int16Data, mono, [&]<int Q, bool I16, bool M>()
     {
         StreamReader<Q, I16, M> reader { *this };

@@ -48,7 +48,13 @@ private:
     void enterBuffer(int buffer) noexcept;
     void postRequest(uint32_t serial, uint32_t count) noexcept;
     void waitForRefill() const noexcept;
-    const void* bufferData(int index) const noexcept { return buffers[index]; }
+    // A buffer whose refill has not completed reads as silence: the streaming
+    // thread may still be writing it (a late refill).
+    const void* bufferData(int index) const noexcept { return ready[index] ? buffers[index] : silence(); }
+    static const void* silence() noexcept;
+    // Takes over which buffers' refills have completed; once per span, and
+    // whenever a refill is posted.
+    void refreshReadiness() noexcept;
 
     double streamPosition = 0.0;
     int32_t bufferIndex = -1;
@@ -57,6 +63,8 @@ private:
     std::unique_ptr<int16_t[]> buffers16[2];
     std::unique_ptr<float[]> buffersFloat[2];
     const void* buffers[2] = { nullptr, nullptr };
+    uint32_t neededFill[2] = { 1, 1 }; // the refill count after which each buffer holds its frames
+    bool ready[2] = { false, false };
     int64_t bufferLast = -1; // last readable frame of a streaming buffer, set at a start
 
     // Requests: serial of the current start in the high half, refills posted
