@@ -15,19 +15,18 @@ namespace
 // Rate of a zone whose sample has no source (zones built in memory).
 constexpr int kDefaultSourceRate = 44100;
 
+// From the zone's copy of the source format: the source itself may be
+// re-parsing on the streaming thread.
 int sourceRate(const SampleZone* z) noexcept
 {
-    const MSoundFile* source = z->source();
-    const int rate = source != nullptr ? source->sampleRate() : 0;
-    return rate > 0 ? rate : kDefaultSourceRate;
+    return z->sourceRate > 0 ? z->sourceRate : kDefaultSourceRate;
 }
 
 int sourceStride(const SampleZone* z) noexcept
 {
     if (z->mono)
         return 1;
-    const MSoundFile* source = z->source();
-    return source != nullptr ? std::max(2, (int) source->channels()) : 2;
+    return std::max(2, (int) z->sourceChannels);
 }
 } // namespace
 

@@ -124,6 +124,8 @@ bool SampleZone::loadSample(const std::string& path, FILE* file, int64_t offset)
     int16Data = ip.activePrecision == 1;
     preloadFrames = streamBufferFrames(ip.activeBufferSize);
     mono = soundFile->channels() == 1;
+    sourceRate = soundFile->sampleRate();
+    sourceChannels = soundFile->channels();
 
     params.sampleEnd = soundFile->frameCount() - 1;
     if (firstLoad)

@@ -55,6 +55,10 @@ public:
     const std::string& samplePath() const;
 
     bool mono = false;
+    // The source's format as loaded, for the audio thread: the streaming
+    // thread reopens (and so re-parses) the source while voices start.
+    int32_t sourceRate = 0;
+    int32_t sourceChannels = 0;
     bool streamed = false;
     bool int16Data = true;
     int32_t preloadFrames = 0;
