@@ -186,7 +186,9 @@ void SampleZone::loadWhole()
 
 void SampleZone::preload()
 {
-    std::lock_guard<std::recursive_mutex> lock(sourceMutex);
+    std::unique_lock<std::recursive_mutex> lock(sourceMutex);
+    // Held from the in-place refill below to the end.
+    std::optional<ScopedStructureEdit> audioHeldOff;
     MSoundFile* src = soundFile.get();
     if (src == nullptr)
         return;
@@ -209,19 +211,23 @@ void SampleZone::preload()
         fill(params.sampleStart, int16Data ? (void*) data16.data() : (void*) dataFloat.data());
         fillingFreshBuffer = false;
     }
-    else if (int16Data)
-    {
-        // Voices may be reading the preload: refill a copy, then write it over
-        // the buffer in place rather than freeing the one they read.
-        std::vector<int16_t> fresh((size_t) values, 0);
-        fill(params.sampleStart, fresh.data());
-        std::copy(fresh.begin(), fresh.end(), data16.begin());
-    }
     else
     {
-        std::vector<float> fresh((size_t) values, 0.0f);
-        fill(params.sampleStart, fresh.data());
-        std::copy(fresh.begin(), fresh.end(), dataFloat.begin());
+        // Voices may be reading the preload: refill a copy, then write it over
+        // the buffer in place rather than freeing the one they read, with the
+        // audio thread held off for the copy. The structure lock comes before
+        // this zone's lock, so that one is let go meanwhile (callers hold no
+        // source lock here: validateRegion lets its own go first).
+        std::vector<int16_t> fresh16((size_t) (int16Data ? values : 0), 0);
+        std::vector<float> freshFloat((size_t) (int16Data ? 0 : values), 0.0f);
+        fill(params.sampleStart, int16Data ? (void*) fresh16.data() : (void*) freshFloat.data());
+        lock.unlock();
+        audioHeldOff.emplace(owner->structureLock);
+        lock.lock();
+        if (int16Data)
+            std::copy(fresh16.begin(), fresh16.end(), data16.begin());
+        else
+            std::copy(freshFloat.begin(), freshFloat.end(), dataFloat.begin());
     }
     src->close();
     storedFrames = preloadFrames;
@@ -237,49 +243,53 @@ SampleZone::PreloadSource SampleZone::currentPreloadSource() const
 
 void SampleZone::validateRegion()
 {
-    std::lock_guard<std::recursive_mutex> lock(sourceMutex);
-    MSoundFile* src = soundFile.get();
-    if (src == nullptr)
-        return;
-
-    const int64_t n = src->frameCount();
-    ZoneParams& p = params;
-    // Negative starts only come from damaged files; they would read before the data.
-    p.sampleStart = std::max<int64_t>(p.sampleStart, 0);
-    p.sampleEnd = std::min(p.sampleEnd, n - 1);
-    p.sampleStart = std::min(p.sampleStart, n - 1);
-    p.sampleEnd = std::max<int64_t>(p.sampleEnd, 1);
-    p.sampleStart = std::min(p.sampleStart, p.sampleEnd - 1);
-    p.loopEnd = std::min(p.loopEnd, p.sampleEnd);
-    p.loopStart = std::max(p.loopStart, p.sampleStart);
-    p.loopEnd = std::max<int64_t>(p.loopEnd, 1);
-    p.loopStart = std::min(p.loopStart, p.loopEnd - 1);
-
-    if (p.crossFade >= 1)
+    bool refresh = false;
     {
-        // The tail holds the frames just before the loop start. When fewer
-        // than the crossfade length precede it, the tail stays silent and the
-        // loop's end fades towards silence, as the player does with the same
-        // instrument: the editor must preview what the player will play.
-        const int ch = src->channels();
-        const int64_t frames = crossfadeLength();
-        crossfadeTail.assign((size_t) (frames * ch), 0.0f);
-        crossfadeFrames = frames;
-        if (frames > 0 && p.loopStart >= frames)
+        std::lock_guard<std::recursive_mutex> lock(sourceMutex);
+        MSoundFile* src = soundFile.get();
+        if (src == nullptr)
+            return;
+
+        const int64_t n = src->frameCount();
+        ZoneParams& p = params;
+        // Negative starts only come from damaged files; they would read before the data.
+        p.sampleStart = std::max<int64_t>(p.sampleStart, 0);
+        p.sampleEnd = std::min(p.sampleEnd, n - 1);
+        p.sampleStart = std::min(p.sampleStart, n - 1);
+        p.sampleEnd = std::max<int64_t>(p.sampleEnd, 1);
+        p.sampleStart = std::min(p.sampleStart, p.sampleEnd - 1);
+        p.loopEnd = std::min(p.loopEnd, p.sampleEnd);
+        p.loopStart = std::max(p.loopStart, p.sampleStart);
+        p.loopEnd = std::max<int64_t>(p.loopEnd, 1);
+        p.loopStart = std::min(p.loopStart, p.loopEnd - 1);
+
+        if (p.crossFade >= 1)
         {
-            src->reopen();
-            if (src->isOpen())
+            // The tail holds the frames just before the loop start. When fewer
+            // than the crossfade length precede it, the tail stays silent and the
+            // loop's end fades towards silence, as the player does with the same
+            // instrument: the editor must preview what the player will play.
+            const int ch = src->channels();
+            const int64_t frames = crossfadeLength();
+            crossfadeTail.assign((size_t) (frames * ch), 0.0f);
+            crossfadeFrames = frames;
+            if (frames > 0 && p.loopStart >= frames)
             {
-                src->seek(p.loopStart - frames);
-                src->readFloat(crossfadeTail.data(), frames);
-                src->close();
+                src->reopen();
+                if (src->isOpen())
+                {
+                    src->seek(p.loopStart - frames);
+                    src->readFloat(crossfadeTail.data(), frames);
+                    src->close();
+                }
             }
         }
-    }
 
-    // Loading validates right after loadSample preloaded: skip the second read
-    // when nothing the preload depends on has changed.
-    if (streamed && !(storedFrames == preloadFrames && preloadSource == currentPreloadSource()))
+        // Loading validates right after loadSample preloaded: skip the second
+        // read when nothing the preload depends on has changed.
+        refresh = streamed && !(storedFrames == preloadFrames && preloadSource == currentPreloadSource());
+    }
+    if (refresh)
         preload();
 }
 
