@@ -23,14 +23,14 @@ namespace voicekernel
 constexpr float kInt16Scale = 1.0f / 32768.0f;
 
 template <class T>
-inline T linear(T f, T, T y0, T y1, T) noexcept
+ORVEL_VOICE_INLINE T linear(T f, T, T y0, T y1, T) noexcept
 {
     return y0 + (y1 - y0) * f;
 }
 
 // 4-point cubic Hermite (Catmull-Rom).
 template <class T>
-inline T hermite(T f, T ym1, T y0, T y1, T y2) noexcept
+ORVEL_VOICE_INLINE T hermite(T f, T ym1, T y0, T y1, T y2) noexcept
 {
     return ((((y0 - y1) * 3.0f - ym1 + y2) * 0.5f * f + (2.0f * y1 + ym1) - (5.0f * y0 + y2) * 0.5f) * f
             + (y1 - ym1) * 0.5f) * f + y0;
@@ -38,7 +38,7 @@ inline T hermite(T f, T ym1, T y0, T y1, T y2) noexcept
 
 // 4-point, 3rd-order polynomial fitted for 2x oversampled material.
 template <class T>
-inline T optimal(T f, T ym1, T y0, T y1, T y2) noexcept
+ORVEL_VOICE_INLINE T optimal(T f, T ym1, T y0, T y1, T y2) noexcept
 {
     const T z = f - 0.5f;
     const T e1 = y1 + y0, o1 = y1 - y0;
@@ -51,7 +51,7 @@ inline T optimal(T f, T ym1, T y0, T y1, T y2) noexcept
 }
 
 template <int Quality, class T>
-inline T interpolate(T f, T ym1, T y0, T y1, T y2) noexcept
+ORVEL_VOICE_INLINE T interpolate(T f, T ym1, T y0, T y1, T y2) noexcept
 {
     if constexpr (Quality == 0)
         return linear(f, ym1, y0, y1, y2);
