@@ -147,8 +147,8 @@ ORVEL_VOICE_INLINE bool MVoice::renderOne(Reader& reader, const SpanConstants& c
 }
 
 // The span loop keeps the hot state in locals and computes exactly what
-// renderOne computes; the samples that finish the voice, and gliding voices,
-// go through renderOne itself.
+// renderOne computes, two samples per vector where it can (see MVoiceSimd.h);
+// the sample at which a fade ends, and gliding voices, go through renderOne itself.
 template <class Reader>
 inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int count, float* left,
                               float* right) noexcept
