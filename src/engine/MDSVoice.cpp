@@ -363,7 +363,9 @@ bool MDSVoice::serviceRequests()
             if (!stillWanted())
                 continue;
             const int64_t capacityValues = (int64_t) capacityFrames * 2;
-            if (z->int16Data != int16Buffers || (int64_t) z->preloadFrames * stride > capacityValues)
+            // The zone's layout, not the voice's: the audio thread sets that at its start.
+            const int64_t zoneStride = z->mono ? 1 : std::max<int64_t>(2, z->sourceChannels);
+            if (z->int16Data != int16Buffers || (int64_t) z->preloadFrames * zoneStride > capacityValues)
             {
                 // Cannot fill safely: give up on this start (the voice plays what it has).
                 servicedSerial = wanted;
