@@ -69,6 +69,22 @@ bool allocate(SampleZone& zone, int64_t values)
     return true;
 }
 
+// Playback and loop points inside a source of n frames. Record fields written
+// in place while voices and the streaming thread read them.
+void clampRegion(ZoneParams& p, int64_t n)
+{
+    // Negative starts only come from damaged files; they would read before the data.
+    p.sampleStart = std::max<int64_t>(p.sampleStart, 0);
+    p.sampleEnd = std::min(p.sampleEnd, n - 1);
+    p.sampleStart = std::min(p.sampleStart, n - 1);
+    p.sampleEnd = std::max<int64_t>(p.sampleEnd, 1);
+    p.sampleStart = std::min(p.sampleStart, p.sampleEnd - 1);
+    p.loopEnd = std::min(p.loopEnd, p.sampleEnd);
+    p.loopStart = std::max(p.loopStart, p.sampleStart);
+    p.loopEnd = std::max<int64_t>(p.loopEnd, 1);
+    p.loopStart = std::min(p.loopStart, p.loopEnd - 1);
+}
+
 std::unique_ptr<MSoundFile> openSource(const std::string& path, FILE* file, int64_t offset)
 {
     std::unique_ptr<MSoundFile> src;
@@ -250,18 +266,8 @@ void SampleZone::validateRegion()
         if (src == nullptr)
             return;
 
-        const int64_t n = src->frameCount();
         ZoneParams& p = params;
-        // Negative starts only come from damaged files; they would read before the data.
-        p.sampleStart = std::max<int64_t>(p.sampleStart, 0);
-        p.sampleEnd = std::min(p.sampleEnd, n - 1);
-        p.sampleStart = std::min(p.sampleStart, n - 1);
-        p.sampleEnd = std::max<int64_t>(p.sampleEnd, 1);
-        p.sampleStart = std::min(p.sampleStart, p.sampleEnd - 1);
-        p.loopEnd = std::min(p.loopEnd, p.sampleEnd);
-        p.loopStart = std::max(p.loopStart, p.sampleStart);
-        p.loopEnd = std::max<int64_t>(p.loopEnd, 1);
-        p.loopStart = std::min(p.loopStart, p.loopEnd - 1);
+        clampRegion(p, src->frameCount());
 
         if (p.crossFade >= 1)
         {

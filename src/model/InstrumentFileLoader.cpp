@@ -12,6 +12,25 @@ namespace
 // Relocation stops asking after this many missing samples in one file.
 constexpr int kMaxRelocationFailures = 3;
 
+// The stored records, written in place (the audio and streaming threads may
+// still be reading them: the caller set `busy`, which they see at their next
+// block or round).
+void adoptParameters(InstrumentParams& p, const InstrumentParams& stored)
+{
+    // The engine bounds what these size (voices, stream buffers) itself,
+    // so damaged values cannot make it allocate without limit.
+    p = stored;
+    p.activeBufferSize = p.bufferSize;
+    p.activePrecision = p.precision;
+    p.activeDfd = p.dfd;
+    p.activeMaxVoice = p.maxVoice;
+}
+
+void adoptParameters(GroupParams& p, const GroupParams& stored)
+{
+    p = stored;
+}
+
 class Loader
 {
 public:
@@ -30,14 +49,7 @@ public:
         instrument.backgroundFileName = std::move(stored.backgroundFileName);
         instrument.backgroundImage = std::move(stored.backgroundImage);
         instrument.layoutXml = std::move(stored.layoutXml);
-        InstrumentParams& p = instrument.params;
-        // The engine bounds what these size (voices, stream buffers) itself,
-        // so damaged values cannot make it allocate without limit.
-        p = stored.params;
-        p.activeBufferSize = p.bufferSize;
-        p.activePrecision = p.precision;
-        p.activeDfd = p.dfd;
-        p.activeMaxVoice = p.maxVoice;
+        adoptParameters(instrument.params, stored.params);
         instrument.rebuildVoices();
 
         const size_t groupCount = stored.groups.size();
@@ -56,7 +68,7 @@ private:
     bool loadGroup(StoredGroup& stored, size_t j, size_t groupCount)
     {
         SampleGroup* group = instrument.createGroup(stored.name);
-        group->params = stored.params;
+        adoptParameters(group->params, stored.params);
         // Membership of selectedGroups decides `selected`; selectGroup sets it again.
         const bool wasSelected = group->params.selected == 1;
         group->params.selected = 0;
