@@ -55,7 +55,9 @@ void MInstrument::rebuildVoices()
 
 void MInstrument::serviceStreams()
 {
-    if (params.activeDfd == 0 || busy)
+    // Only streaming voices have requests; the record's streaming switch is
+    // not read here, since the message thread may be writing it.
+    if (busy)
         return;
     structureLock.lockShared();
     for (auto& v : voices)
