@@ -13,3 +13,8 @@ cmake --build "$build" -j"$(nproc)"
 # GUI tests need a display; xvfb-run gives them a virtual one.
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+
+# Sanitizer builds and a short fuzzing run, each in its own build folder.
+./scripts/sanitizers.sh address
+./scripts/fuzz-smoke.sh
+./scripts/sanitizers.sh thread

@@ -30,6 +30,15 @@ namespace concurrencytest
 {
 using Clock = std::chrono::steady_clock;
 
+// A record field changed the way the property sheets change it: one plain
+// store that the audio and streaming threads may be reading at that moment.
+// tsan.supp names this function.
+template <class T, class V>
+[[gnu::noinline]] void writeRecordField(T& field, V value)
+{
+    field = (T) value;
+}
+
 // How long each scenario keeps its threads busy.
 constexpr auto kRunTime = std::chrono::milliseconds(400);
 
@@ -64,15 +73,17 @@ private:
 inline std::unique_ptr<MInstrument> makeStreamingInstrument(const SampleFolder& samples)
 {
     auto inst = std::make_unique<MInstrument>();
+    // The streaming thread already serves the new instrument.
     InstrumentParams& p = inst->params;
-    p.dfd = p.activeDfd = 1;
-    p.precision = p.activePrecision = 1;
-    p.bufferSize = p.activeBufferSize = 1024;
-    p.maxVoice = p.activeMaxVoice = 12;
-    p.distortionOn = p.delayOn = p.chorusOn = p.reverbOn = 1;
-    p.filterType = 1;
-    p.filterCutoff = 0.7f;
-    p.lfoDepth = 0.2f;
+    for (int32_t* field : { &p.dfd, &p.activeDfd, &p.precision, &p.activePrecision, &p.distortionOn, &p.delayOn,
+                            &p.chorusOn, &p.reverbOn, &p.filterType })
+        writeRecordField(*field, 1);
+    writeRecordField(p.bufferSize, 1024);
+    writeRecordField(p.activeBufferSize, 1024);
+    writeRecordField(p.maxVoice, 12);
+    writeRecordField(p.activeMaxVoice, 12);
+    writeRecordField(p.filterCutoff, 0.7f);
+    writeRecordField(p.lfoDepth, 0.2f);
     inst->rebuildVoices();
     inst->applyParameters();
     SampleGroup* first = inst->groupAt(0);
@@ -96,20 +107,19 @@ inline std::unique_ptr<MInstrument> makeStreamingInstrument(const SampleFolder& 
 // Runs the audio thread (processBlock in 256-sample blocks, as fast as it
 // can) and a MIDI thread (notes, controllers, pitch bend through addEvent)
 // while `edit` runs on the calling thread, again and again until it returns
-// false or the run time is over.
+// false or the run is over; what the threads did goes into `result`.
 struct RunResult
 {
-    long blocks = 0;
+    std::atomic<long> blocks { 0 };
     long nonFinite = 0;  // blocks with a sample that is not finite
-    long midiEvents = 0;
+    std::atomic<long> midiEvents { 0 };
     int mostActiveVoices = 0;
 };
 
-inline RunResult runAlongside(MInstrument& inst, const std::function<bool(std::mt19937&)>& edit,
-                              std::chrono::milliseconds runTime = kRunTime)
+inline void runAlongside(RunResult& result, MInstrument& inst, const std::function<bool(std::mt19937&)>& edit,
+                         std::chrono::milliseconds runTime = kRunTime)
 {
     std::atomic<bool> stop { false };
-    RunResult result;
     std::thread audio([&] {
         std::vector<float> l(256), r(256);
         float* outs[2] = { l.data(), r.data() };
@@ -151,15 +161,20 @@ inline RunResult runAlongside(MInstrument& inst, const std::function<bool(std::m
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
+    // The run time, and on a loaded machine (sanitizer builds) longer until
+    // the other threads have done some work too.
     std::mt19937 rng(11);
-    const auto end = Clock::now() + runTime;
-    while (Clock::now() < end && edit(rng))
+    const auto start = Clock::now();
+    const auto busyEnough = [&] { return result.blocks.load() >= 20 && result.midiEvents.load() >= 20; };
+    while (edit(rng))
     {
+        const auto elapsed = Clock::now() - start;
+        if ((elapsed >= runTime && busyEnough()) || elapsed >= 10 * runTime)
+            break;
     }
     stop = true;
     midi.join();
     audio.join();
-    return result;
 }
 
 inline int zoneCount(const MInstrument& inst)

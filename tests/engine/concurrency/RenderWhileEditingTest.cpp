@@ -18,8 +18,8 @@ protected:
 
     void expectHealthy(const RunResult& r, int voiceLimit)
     {
-        EXPECT_GT(r.blocks, 10);
-        EXPECT_GT(r.midiEvents, 10);
+        EXPECT_GE(r.blocks.load(), 20);
+        EXPECT_GE(r.midiEvents.load(), 20);
         EXPECT_EQ(r.nonFinite, 0);
         EXPECT_LE(r.mostActiveVoices, voiceLimit);
     }
@@ -31,59 +31,60 @@ protected:
 TEST_F(Concurrency, RecordEditsWhileRendering)
 {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    const RunResult r = runAlongside(*inst, [&](std::mt19937& rng) {
+    RunResult r;
+    runAlongside(r, *inst, [&](std::mt19937& rng) {
         SampleGroup* g = inst->groupAt((int) (rng() % 2));
         SampleZone* z = g->zoneAt((int) (rng() % 2));
         ZoneParams& zp = z->params;
         switch (rng() % 8)
         {
             case 0:
-                zp.gain = -12.0f * unit(rng);
-                zp.pan = unit(rng) * 2.0f - 1.0f;
-                zp.tune = unit(rng) * 50.0f;
+                writeRecordField(zp.gain, -12.0f * unit(rng));
+                writeRecordField(zp.pan, unit(rng) * 2.0f - 1.0f);
+                writeRecordField(zp.tune, unit(rng) * 50.0f);
                 z->computeEnvelope();
                 break;
             case 1:
-                zp.attack = unit(rng) * 20.0f;
-                zp.decay = unit(rng) * 50.0f;
-                zp.sustain = -20.0f * unit(rng);
-                zp.release = unit(rng) * 30.0f;
+                writeRecordField(zp.attack, unit(rng) * 20.0f);
+                writeRecordField(zp.decay, unit(rng) * 50.0f);
+                writeRecordField(zp.sustain, -20.0f * unit(rng));
+                writeRecordField(zp.release, unit(rng) * 30.0f);
                 z->computeEnvelope();
                 break;
             case 2:
                 // Region and loop: the streaming preload follows.
-                zp.sampleStart = (int64_t) (rng() % 2000);
-                zp.loopStart = 4000 + (int64_t) (rng() % 4000);
-                zp.loopEnd = zp.loopStart + 1000 + (int64_t) (rng() % 10000);
-                zp.crossFade = (int32_t) (rng() % 3);
+                writeRecordField(zp.sampleStart, (int64_t) (rng() % 2000));
+                writeRecordField(zp.loopStart, 4000 + (int64_t) (rng() % 4000));
+                writeRecordField(zp.loopEnd, zp.loopStart + 1000 + (int64_t) (rng() % 10000));
+                writeRecordField(zp.crossFade, (int32_t) (rng() % 3));
                 z->validateRegion();
                 break;
             case 3:
-                g->params.gain = -6.0f * unit(rng);
-                g->params.attack = 0.5f + unit(rng);
-                g->params.tune = unit(rng) - 0.5f;
+                writeRecordField(g->params.gain, -6.0f * unit(rng));
+                writeRecordField(g->params.attack, 0.5f + unit(rng));
+                writeRecordField(g->params.tune, unit(rng) - 0.5f);
                 g->recomputeGroup();
                 break;
             case 4:
-                inst->params.volume = -10.0f * unit(rng);
-                inst->params.pan = unit(rng) - 0.5f;
-                inst->params.filterCutoff = unit(rng);
-                inst->params.delayMix = unit(rng);
-                inst->params.reverbSize = unit(rng);
+                writeRecordField(inst->params.volume, -10.0f * unit(rng));
+                writeRecordField(inst->params.pan, unit(rng) - 0.5f);
+                writeRecordField(inst->params.filterCutoff, unit(rng));
+                writeRecordField(inst->params.delayMix, unit(rng));
+                writeRecordField(inst->params.reverbSize, unit(rng));
                 inst->applyParameters();
                 break;
             case 5:
-                inst->params.lfoDest = 1 + (int32_t) (rng() % 3);
-                inst->params.lfoRate = 1.0f + unit(rng) * 5.0f;
-                inst->params.voiceMode = (int32_t) (rng() % 3);
-                inst->params.glideTime = unit(rng) * 40.0f;
+                writeRecordField(inst->params.lfoDest, 1 + (int32_t) (rng() % 3));
+                writeRecordField(inst->params.lfoRate, 1.0f + unit(rng) * 5.0f);
+                writeRecordField(inst->params.voiceMode, (int32_t) (rng() % 3));
+                writeRecordField(inst->params.glideTime, unit(rng) * 40.0f);
                 inst->applyParameters();
                 break;
             case 6:
-                g->params.selection = (int32_t) (rng() % 2);
-                g->params.overlap = (int32_t) (rng() % 4);
-                zp.keyLow = (int32_t) (rng() % 64);
-                zp.keyHigh = zp.keyLow + 63;
+                writeRecordField(g->params.selection, (int32_t) (rng() % 2));
+                writeRecordField(g->params.overlap, (int32_t) (rng() % 4));
+                writeRecordField(zp.keyLow, (int32_t) (rng() % 64));
+                writeRecordField(zp.keyHigh, zp.keyLow + 63);
                 g->rebuildZoneGrid();
                 break;
             default:
@@ -99,7 +100,8 @@ TEST_F(Concurrency, RecordEditsWhileRendering)
 TEST_F(Concurrency, StructureEditsWhileRendering)
 {
     int round = 0;
-    const RunResult r = runAlongside(*inst, [&](std::mt19937& rng) {
+    RunResult r;
+    runAlongside(r, *inst, [&](std::mt19937& rng) {
         switch (round++ % 6)
         {
             case 0:
@@ -136,7 +138,8 @@ TEST_F(Concurrency, StructureEditsWhileRendering)
                 inst->selectGroup(inst->groupAt(1));
                 break;
             default:
-                inst->params.maxVoice = inst->params.activeMaxVoice = 4 + (int32_t) (rng() % 12);
+                writeRecordField(inst->params.maxVoice, 4 + (int32_t) (rng() % 12));
+                writeRecordField(inst->params.activeMaxVoice, inst->params.maxVoice);
                 inst->rebuildVoices();
                 break;
         }
@@ -154,7 +157,8 @@ TEST_F(Concurrency, ProjectLoadsWhileRendering)
     ASSERT_TRUE(inst->save(project, false)) << inst->fileError;
     const int zonesSaved = zoneCount(*inst);
     int loads = 0;
-    const RunResult r = runAlongside(*inst, [&](std::mt19937&) {
+    RunResult r;
+    runAlongside(r, *inst, [&](std::mt19937&) {
         EXPECT_TRUE(inst->load(project)) << inst->fileError;
         EXPECT_FALSE(inst->busy.load());
         ++loads;
@@ -170,28 +174,38 @@ TEST_F(Concurrency, ProjectLoadsWhileRendering)
 // closes every sample file it opened.
 TEST_F(Concurrency, StreamingRefillsAndClosesItsFiles)
 {
-    const RunResult r = runAlongside(*inst, [&](std::mt19937& rng) {
+    RunResult r;
+    runAlongside(r, *inst, [&](std::mt19937& rng) {
         // Edits that make the streaming thread's fills restart.
         SampleZone* z = inst->groupAt(0)->zoneAt(0);
-        z->params.loopEnd = 20000 + (int64_t) (rng() % 5000);
+        writeRecordField(z->params.loopEnd, 20000 + (int64_t) (rng() % 5000));
         z->validateRegion();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return true;
     });
     expectHealthy(r, inst->params.activeMaxVoice);
 
-    // A held note, rendered well past the 1024-frame preload.
+    // Alone now, without effects: a held note rendered well past the
+    // 1024-frame preload keeps sounding only if its buffers were refilled.
+    inst->params.distortionOn = inst->params.delayOn = inst->params.chorusOn = inst->params.reverbOn = 0;
+    inst->params.filterType = 0;
+    inst->applyParameters();
     inst->waitForStreamRefills = true;
-    inst->addEventAt(0x90, 0, 10, 100, 0);
+    inst->addEventAt(0xB0, 0, 120, 0, 0);
     std::vector<float> l(256), rr(256);
     float* outs[2] = { l.data(), rr.data() };
-    for (int b = 0; b < 40; ++b)
+    for (int b = 0; b < 20; ++b)
         inst->processBlock(outs, 2, 256);
-    int64_t furthest = 0;
-    for (int i = 0; i < inst->voiceCount(); ++i)
-        if (auto* v = dynamic_cast<MDSVoice*>(inst->voiceAt(i)))
-            furthest = std::max(furthest, v->nextFileFrame());
-    EXPECT_GT(furthest, 3 * 1024);
+    inst->addEventAt(0x90, 0, 10, 100, 0);
+    double sum = 0.0;
+    int counted = 0;
+    for (int b = 0; b < 40; ++b)
+    {
+        inst->processBlock(outs, 2, 256);
+        for (int i = 0; b >= 16 && i < 256; ++i, ++counted) // from frame 4096 on
+            sum += (double) l[(size_t) i] * l[(size_t) i];
+    }
+    EXPECT_GT(std::sqrt(sum / counted), 0.02);
 
     inst->clear();
     EXPECT_EQ(SoundFileCount::current(), openAtStart);

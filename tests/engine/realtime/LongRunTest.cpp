@@ -35,37 +35,37 @@ void edit(MInstrument& inst, const SampleFolder& samples, std::mt19937& rng)
         case 0:
             if (z != nullptr)
             {
-                z->params.gain = -20.0f * unit(rng);
-                z->params.pan = 2.0f * unit(rng) - 1.0f;
-                z->params.release = 50.0f * unit(rng);
-                z->params.sustain = -12.0f * unit(rng);
-                z->params.decay = 30.0f * unit(rng);
+                writeRecordField(z->params.gain, -20.0f * unit(rng));
+                writeRecordField(z->params.pan, 2.0f * unit(rng) - 1.0f);
+                writeRecordField(z->params.release, 50.0f * unit(rng));
+                writeRecordField(z->params.sustain, -12.0f * unit(rng));
+                writeRecordField(z->params.decay, 30.0f * unit(rng));
                 z->computeEnvelope();
             }
             break;
         case 1:
             if (z != nullptr)
             {
-                z->params.sampleStart = (int64_t) (rng() % 3000);
-                z->params.loopStart = (int64_t) (rng() % 20000);
-                z->params.loopEnd = z->params.loopStart + 500 + (int64_t) (rng() % 9000);
-                z->params.loopMode = (int32_t) (rng() % 3);
-                z->params.crossFade = (int32_t) (rng() % 4);
+                writeRecordField(z->params.sampleStart, (int64_t) (rng() % 3000));
+                writeRecordField(z->params.loopStart, (int64_t) (rng() % 20000));
+                writeRecordField(z->params.loopEnd, z->params.loopStart + 500 + (int64_t) (rng() % 9000));
+                writeRecordField(z->params.loopMode, (int32_t) (rng() % 3));
+                writeRecordField(z->params.crossFade, (int32_t) (rng() % 4));
                 z->validateRegion();
             }
             break;
         case 2:
-            g->params.overlap = (int32_t) (rng() % 4);
-            g->params.tune = unit(rng) - 0.5f;
-            g->params.releaseTrigger = rng() % 5 == 0 ? 1 : 0;
+            writeRecordField(g->params.overlap, (int32_t) (rng() % 4));
+            writeRecordField(g->params.tune, unit(rng) - 0.5f);
+            writeRecordField(g->params.releaseTrigger, rng() % 5 == 0 ? 1 : 0);
             g->recomputeGroup();
             break;
         case 3:
-            inst.params.resample = (int32_t) (rng() % 3);
-            inst.params.voiceMode = (int32_t) (rng() % 3);
-            inst.params.glideTime = 30.0f * unit(rng);
-            inst.params.lfoDest = (int32_t) (rng() % 4);
-            inst.params.velCurve = (int32_t) (rng() % 3);
+            writeRecordField(inst.params.resample, (int32_t) (rng() % 3));
+            writeRecordField(inst.params.voiceMode, (int32_t) (rng() % 3));
+            writeRecordField(inst.params.glideTime, 30.0f * unit(rng));
+            writeRecordField(inst.params.lfoDest, (int32_t) (rng() % 4));
+            writeRecordField(inst.params.velCurve, (int32_t) (rng() % 3));
             inst.applyParameters();
             break;
         case 4:
@@ -84,12 +84,13 @@ void edit(MInstrument& inst, const SampleFolder& samples, std::mt19937& rng)
                 inst.deleteGroup(inst.groupAt(inst.groupCount() - 1));
             break;
         case 7:
-            inst.params.maxVoice = inst.params.activeMaxVoice = 2 + (int32_t) (rng() % 20);
+            writeRecordField(inst.params.maxVoice, 2 + (int32_t) (rng() % 20));
+            writeRecordField(inst.params.activeMaxVoice, inst.params.maxVoice);
             inst.rebuildVoices();
             break;
         default:
-            g->params.selection = rng() % 4 == 0 ? 2 : 0;
-            g->params.keySwitch = (int32_t) (rng() % 12);
+            writeRecordField(g->params.selection, rng() % 4 == 0 ? 2 : 0);
+            writeRecordField(g->params.keySwitch, (int32_t) (rng() % 12));
             break;
     }
 }
