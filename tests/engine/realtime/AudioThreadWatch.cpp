@@ -102,6 +102,12 @@ std::atomic<void*> pthread_mutex_lockSlot, pthread_mutex_trylockSlot, pthread_rw
     return true;
 }();
 
+// Whether open's variadic mode argument was passed.
+bool takesMode(int flags)
+{
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+}
+
 inline void count(long Counts::*field)
 {
     if (watch.counts != nullptr)
@@ -235,7 +241,7 @@ int open(const char* path, int flags, ...)
 {
     count(&Counts::fileCalls);
     mode_t mode = 0;
-    if ((flags & (O_CREAT | O_TMPFILE)) != 0)
+    if (takesMode(flags))
     {
         va_list args;
         va_start(args, flags);
@@ -249,7 +255,7 @@ int open64(const char* path, int flags, ...)
 {
     count(&Counts::fileCalls);
     mode_t mode = 0;
-    if ((flags & (O_CREAT | O_TMPFILE)) != 0)
+    if (takesMode(flags))
     {
         va_list args;
         va_start(args, flags);
@@ -263,7 +269,7 @@ int openat(int dir, const char* path, int flags, ...)
 {
     count(&Counts::fileCalls);
     mode_t mode = 0;
-    if ((flags & (O_CREAT | O_TMPFILE)) != 0)
+    if (takesMode(flags))
     {
         va_list args;
         va_start(args, flags);
