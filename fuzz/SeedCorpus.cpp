@@ -103,9 +103,9 @@ bool writeExsSeeds(const fs::path& out)
     bool ok = true;
     for (bool big : { false, true })
     {
-        ExsSpec spec;
-        spec.bigEndian = big;
-        spec.name = big ? "Big" : "Little";
+        ExsSpec shape;
+        shape.bigEndian = big;
+        shape.name = big ? "Big" : "Little";
         for (int i = 0; i < 3; ++i)
         {
             ZoneSpec z;
@@ -119,19 +119,19 @@ bool writeExsSeeds(const fs::path& out)
             z.options = i == 2 ? 0x03 : 0x00;
             z.group = (uint32_t) i % 2;
             z.sample = (uint32_t) i;
-            spec.zones.push_back(z);
+            shape.zones.push_back(z);
             SampleSpec s;
             s.name = kSampleNames[i];
             s.fileName = kSampleNames[i];
-            spec.samples.push_back(s);
+            shape.samples.push_back(s);
         }
         GroupSpec plain;
         GroupSpec switched;
         switched.selectType = 1;
         switched.selectValue = 24;
         switched.releaseTrigger = 1;
-        spec.groups = { plain, switched };
-        ok = writeFile(out / kExsSeeds / (spec.name + ".exs"), buildExs(spec)) && ok;
+        shape.groups = { plain, switched };
+        ok = writeFile(out / kExsSeeds / (shape.name + ".exs"), buildExs(shape)) && ok;
     }
     // Classic colon-separated folders: the file names are left out of the samples.
     ExsSpec classic;

@@ -68,17 +68,17 @@ protected:
         std::filesystem::create_directories(dir.path() / "samples" / "deeper");
         writeWav(dir.file("samples/a.wav"), 1000);
         writeWav(dir.file("samples/deeper/b.wav"), 1000);
-        ExsSpec spec;
-        spec.name = "Keys";
-        spec.groups = { GroupSpec {}, GroupSpec {} };
-        spec.samples = { { "a.wav", "Disk:Keys:Samples", "" }, { "b.wav", "Disk:Keys:Samples", "" } };
+        ExsSpec shape;
+        shape.name = "Keys";
+        shape.groups = { GroupSpec {}, GroupSpec {} };
+        shape.samples = { { "a.wav", "Disk:Keys:Samples", "" }, { "b.wav", "Disk:Keys:Samples", "" } };
         ZoneSpec z0;
         ZoneSpec z1;
         z1.group = 1;
         z1.sample = 1;
-        spec.zones = { z0, z1 };
+        shape.zones = { z0, z1 };
         const std::string path = dir.file("keys.exs");
-        testsupport::writeBytes(path, buildExs(spec));
+        testsupport::writeBytes(path, buildExs(shape));
         return path;
     }
 

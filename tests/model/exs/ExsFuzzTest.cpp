@@ -15,14 +15,14 @@ namespace
 {
 ExsSpec baseSpec(bool bigEndian, const std::string& folder)
 {
-    ExsSpec spec;
-    spec.bigEndian = bigEndian;
-    spec.instrumentDataSize = 48;
+    ExsSpec shape;
+    shape.bigEndian = bigEndian;
+    shape.instrumentDataSize = 48;
     GroupSpec keySwitch;
     keySwitch.selectType = 1;
     keySwitch.selectValue = 24;
-    spec.groups = { GroupSpec {}, keySwitch };
-    spec.samples = { { "a.wav", folder, "a.wav" },
+    shape.groups = { GroupSpec {}, keySwitch };
+    shape.samples = { { "a.wav", folder, "a.wav" },
                      { "b.wav", "Disk:Samples", "b.wav", 600 },
                      { "missing.wav", folder, "missing.wav" } };
     for (uint32_t i = 0; i < 4; ++i)
@@ -35,9 +35,9 @@ ExsSpec baseSpec(bool bigEndian, const std::string& folder)
         z.loopStart = 100;
         z.loopEnd = 900;
         z.dataSize = i == 3 ? 400 : 128;
-        spec.zones.push_back(z);
+        shape.zones.push_back(z);
     }
-    return spec;
+    return shape;
 }
 
 // File offsets of the fields whose values steer the reading: counts, data

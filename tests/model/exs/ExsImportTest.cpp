@@ -27,10 +27,10 @@ protected:
         existingParams = existing->params;
     }
 
-    bool importSpec(const ExsSpec& spec, ExsImportReport* report = nullptr)
+    bool importSpec(const ExsSpec& shape, ExsImportReport* report = nullptr)
     {
         const std::string path = dir.file("in.exs");
-        testsupport::writeBytes(path, buildExs(spec));
+        testsupport::writeBytes(path, buildExs(shape));
         ExsImporter importer(instrument);
         const bool ok = importer.import(path);
         if (report != nullptr)
@@ -66,9 +66,9 @@ class ExsByteOrderTest : public ExsImportTest, public ::testing::WithParamInterf
 
 TEST_P(ExsByteOrderTest, AppendsNamedGroupsAndZonesAfterExistingGroups)
 {
-    ExsSpec spec;
-    spec.bigEndian = GetParam();
-    spec.name = "Piano";
+    ExsSpec shape;
+    shape.bigEndian = GetParam();
+    shape.name = "Piano";
     GroupSpec g0;
     g0.keyLow = 20;
     g0.keyHigh = 0;
@@ -82,7 +82,7 @@ TEST_P(ExsByteOrderTest, AppendsNamedGroupsAndZonesAfterExistingGroups)
     g1.keyLow = 5;
     g1.keyHigh = 90;
     g1.velHigh = 100;
-    spec.groups = { g0, g1 };
+    shape.groups = { g0, g1 };
 
     ZoneSpec z0;
     z0.group = 0;
@@ -107,10 +107,10 @@ TEST_P(ExsByteOrderTest, AppendsNamedGroupsAndZonesAfterExistingGroups)
     z1.options = 0x01;
     z1.volume = -3;
     z1.pan = 100;
-    spec.zones = { z0, z1 };
-    spec.samples = { diskSample("a.wav"), diskSample("b.wav", true) };
+    shape.zones = { z0, z1 };
+    shape.samples = { diskSample("a.wav"), diskSample("b.wav", true) };
 
-    ASSERT_TRUE(importSpec(spec));
+    ASSERT_TRUE(importSpec(shape));
     ASSERT_EQ(instrument.groupCount(), 4);
     expectExistingGroupsUntouched();
 
@@ -185,7 +185,7 @@ TEST_F(ExsImportTest, GroupSelectionTypesMapToSelectionChoices)
         { 5, 4, 1, 2, 1, 0, 1, 0, 0, 4 },
         { 4, 7, 1, 2, 0, 0, 1, 0, 0, 0 }, // unknown types leave the group always selected
     };
-    ExsSpec spec;
+    ExsSpec shape;
     for (const Case& c : cases)
     {
         GroupSpec g;
@@ -193,9 +193,9 @@ TEST_F(ExsImportTest, GroupSelectionTypesMapToSelectionChoices)
         g.selectValue = c.value;
         g.ccLow = c.ccLow;
         g.ccHigh = c.ccHigh;
-        spec.groups.push_back(g);
+        shape.groups.push_back(g);
     }
-    ASSERT_TRUE(importSpec(spec));
+    ASSERT_TRUE(importSpec(shape));
     ASSERT_EQ(instrument.groupCount(), 2 + (int) std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i)
     {
@@ -228,18 +228,18 @@ TEST_F(ExsImportTest, ZoneOptionsLoopSwitchAndVolume)
         { 0x02, 0, 127, 0, 1, 15.0f },
         { 0x03, 0, -128, 1, 1, -128.0f },
     };
-    ExsSpec spec;
-    spec.groups = { GroupSpec {} };
-    spec.samples = { diskSample("a.wav") };
+    ExsSpec shape;
+    shape.groups = { GroupSpec {} };
+    shape.samples = { diskSample("a.wav") };
     for (const Case& c : cases)
     {
         ZoneSpec z;
         z.options = c.options;
         z.loopOn = c.loopOn;
         z.volume = c.volume;
-        spec.zones.push_back(z);
+        shape.zones.push_back(z);
     }
-    ASSERT_TRUE(importSpec(spec));
+    ASSERT_TRUE(importSpec(shape));
     SampleGroup* group = instrument.groupAt(2);
     ASSERT_EQ(group->zoneCount(), (int) std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -262,10 +262,10 @@ TEST_F(ExsImportTest, ColonPathsAskOnceForTheSamplesFolder)
         asked.folderAnswer = dir.path().string() + (trailingSeparator ? "/" : "");
         target.setDelegate(&asked);
 
-        ExsSpec spec;
+        ExsSpec shape;
         // Before the first colon path the file name field is read; from it on
         // the header name names the file.
-        spec.samples = { { "ignored.wav", "/nowhere", "a.wav" },
+        shape.samples = { { "ignored.wav", "/nowhere", "a.wav" },
                          { "b.wav", "Macintosh HD:Samples:Piano", "wrong.wav" },
                          { "c.wav", "/nowhere/either", "wrong.wav" } };
         for (uint32_t s = 0; s < 3; ++s)
@@ -273,10 +273,10 @@ TEST_F(ExsImportTest, ColonPathsAskOnceForTheSamplesFolder)
             ZoneSpec z;
             z.sample = s;
             z.group = 0xFFFFFFFF; // no group: the instrument's first group takes it
-            spec.zones.push_back(z);
+            shape.zones.push_back(z);
         }
         const std::string path = dir.file("colon.exs");
-        testsupport::writeBytes(path, buildExs(spec));
+        testsupport::writeBytes(path, buildExs(shape));
         ASSERT_TRUE(target.importExs(path));
 
         EXPECT_EQ(asked.folderQuestions, 1);
@@ -291,22 +291,22 @@ TEST_F(ExsImportTest, ColonPathsAskOnceForTheSamplesFolder)
 
 TEST_F(ExsImportTest, MissingSamplesAreLocatedOncePerFileOrDropped)
 {
-    ExsSpec spec;
-    spec.groups = { GroupSpec {} };
-    spec.samples = { { "", "/no/such/dir", "a.wav" },
+    ExsSpec shape;
+    shape.groups = { GroupSpec {} };
+    shape.samples = { { "", "/no/such/dir", "a.wav" },
                      { "", "/no/such/dir", "b.wav" },
                      { "", "/no/such/dir", "c.wav" } };
     for (uint32_t s = 0; s < 3; ++s)
     {
         ZoneSpec z;
         z.sample = s;
-        spec.zones.push_back(z);
+        shape.zones.push_back(z);
     }
     delegate.replacements["/no/such/dir/a.wav"] = dir.file("a.wav");
     delegate.replacements["/no/such/dir/c.wav"] = "/also/missing.wav";
 
     ExsImportReport report;
-    ASSERT_TRUE(importSpec(spec, &report));
+    ASSERT_TRUE(importSpec(shape, &report));
     EXPECT_EQ(delegate.located,
               (std::vector<std::string> { "/no/such/dir/a.wav", "/no/such/dir/b.wav", "/no/such/dir/c.wav" }));
     EXPECT_EQ(delegate.folderQuestions, 0);
@@ -323,19 +323,19 @@ TEST_F(ExsImportTest, MissingSamplesAreLocatedOncePerFileOrDropped)
 
     // Without a delegate nobody can be asked: the zones are dropped.
     instrument.setDelegate(nullptr);
-    ASSERT_TRUE(importSpec(spec, &report));
+    ASSERT_TRUE(importSpec(shape, &report));
     EXPECT_EQ(report.zonesCreated, 0);
     EXPECT_EQ(report.skippedZones.size(), 3u);
 }
 
 TEST_F(ExsImportTest, UnusableZonesAndEmptyGroupsAreSkipped)
 {
-    ExsSpec spec;
-    spec.name = std::string(64, 'N'); // fills the name field: no NUL
+    ExsSpec shape;
+    shape.name = std::string(64, 'N'); // fills the name field: no NUL
     GroupSpec empty;
     empty.dataSize = 0;
-    spec.groups = { empty, GroupSpec {} };
-    spec.samples = { diskSample("a.wav"), { "", "", "" } };
+    shape.groups = { empty, GroupSpec {} };
+    shape.samples = { diskSample("a.wav"), { "", "", "" } };
     ZoneSpec inLaterGroup;
     inLaterGroup.group = 1;
     ZoneSpec inEmptyGroup;
@@ -348,10 +348,10 @@ TEST_F(ExsImportTest, UnusableZonesAndEmptyGroupsAreSkipped)
     hugeSample.sample = 0xFFFFFFFF;
     ZoneSpec unnamedSample;
     unnamedSample.sample = 1;
-    spec.zones = { inLaterGroup, inEmptyGroup, noData, badSample, hugeSample, unnamedSample };
+    shape.zones = { inLaterGroup, inEmptyGroup, noData, badSample, hugeSample, unnamedSample };
 
     ExsImportReport report;
-    ASSERT_TRUE(importSpec(spec, &report));
+    ASSERT_TRUE(importSpec(shape, &report));
     // Group numbers count the file's groups, the empty one included.
     ASSERT_EQ(instrument.groupCount(), 3);
     EXPECT_EQ(instrument.groupAt(2)->name, std::string(64, 'N') + " #2");
@@ -372,14 +372,14 @@ TEST_F(ExsImportTest, UnusableZonesAndEmptyGroupsAreSkipped)
 
 TEST_F(ExsImportTest, ObjectSizesOutsideTheRecordRoomKeepTheFilePosition)
 {
-    ExsSpec spec;
-    spec.instrumentDataSize = 88; // a newer header
+    ExsSpec shape;
+    shape.instrumentDataSize = 88; // a newer header
     GroupSpec bigGroup;
     bigGroup.dataSize = 400; // more than the 348 bytes kept
     bigGroup.velLow = 3;
     GroupSpec next;
     next.velLow = 4;
-    spec.groups = { bigGroup, next };
+    shape.groups = { bigGroup, next };
     ZoneSpec bigZone;
     bigZone.dataSize = 500; // more than the 352 bytes kept
     bigZone.rootKey = 50;
@@ -390,15 +390,15 @@ TEST_F(ExsImportTest, ObjectSizesOutsideTheRecordRoomKeepTheFilePosition)
     last.rootKey = 52;
     last.group = 1;
     last.sample = 2;
-    spec.zones = { bigZone, shortZone, last };
+    shape.zones = { bigZone, shortZone, last };
     SampleSpec bigSample = diskSample("a.wav");
     bigSample.dataSize = 900;
     SampleSpec shortSample { "b.wav", "", "" };
     shortSample.dataSize = 40; // a header name and nothing else
-    spec.samples = { bigSample, shortSample, diskSample("c.wav") };
+    shape.samples = { bigSample, shortSample, diskSample("c.wav") };
 
     ExsImportReport report;
-    ASSERT_TRUE(importSpec(spec, &report));
+    ASSERT_TRUE(importSpec(shape, &report));
     EXPECT_TRUE(report.warnings.empty());
     ASSERT_EQ(instrument.groupCount(), 4);
     EXPECT_EQ(instrument.groupAt(2)->params.velLow, 3);
@@ -416,15 +416,15 @@ TEST_F(ExsImportTest, ObjectSizesOutsideTheRecordRoomKeepTheFilePosition)
 
 TEST_F(ExsImportTest, FilesThatEndEarlyImportWhatIsThere)
 {
-    ExsSpec spec;
-    spec.groups = { GroupSpec {} };
-    spec.samples = { diskSample("a.wav"), diskSample("b.wav") };
+    ExsSpec shape;
+    shape.groups = { GroupSpec {} };
+    shape.samples = { diskSample("a.wav"), diskSample("b.wav") };
     ZoneSpec z0;
     ZoneSpec z1;
     z1.sample = 1;
-    spec.zones = { z0, z1 };
-    spec.zoneCount = 2;
-    std::vector<uint8_t> bytes = buildExs(spec);
+    shape.zones = { z0, z1 };
+    shape.zoneCount = 2;
+    std::vector<uint8_t> bytes = buildExs(shape);
     // Cut inside the second sample object.
     const size_t cut = 124 + 2 * 212 + 204 + 676 + 300;
     bytes.resize(cut);
@@ -442,11 +442,11 @@ TEST_F(ExsImportTest, FilesThatEndEarlyImportWhatIsThere)
     expectExistingGroupsUntouched();
 
     // Counts far beyond what the file holds.
-    spec.zoneCount = 0x7FFFFFFF;
-    spec.groupCount = 0xFFFFFFFF;
-    spec.sampleCount = 1000000;
+    shape.zoneCount = 0x7FFFFFFF;
+    shape.groupCount = 0xFFFFFFFF;
+    shape.sampleCount = 1000000;
     ExsImportReport huge;
-    ASSERT_TRUE(importSpec(spec, &huge));
+    ASSERT_TRUE(importSpec(shape, &huge));
     EXPECT_FALSE(huge.warnings.empty());
     expectExistingGroupsUntouched();
 }

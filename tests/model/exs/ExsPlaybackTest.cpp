@@ -65,21 +65,21 @@ TEST_P(ExsPlaybackTest, ImportedZonePlaysAtItsRootKey)
 {
     testsupport::TempDir dir;
     writeWav(dir.file("tone.wav"), 44100, 44100, 441.0);
-    ExsSpec spec;
+    ExsSpec shape;
     GroupSpec group;
     group.keyHigh = 0; // read as 127
     group.velHigh = 0;
-    spec.groups = { group };
+    shape.groups = { group };
     ZoneSpec zone;
     zone.rootKey = 60;
     zone.keyLow = 55;
     zone.keyHigh = 80;
     zone.sampleEnd = 44099;
     zone.loopEnd = 44099;
-    spec.zones = { zone };
-    spec.samples = { { "", dir.path().string(), "tone.wav" } };
+    shape.zones = { zone };
+    shape.samples = { { "", dir.path().string(), "tone.wav" } };
     const std::string path = dir.file("tone.exs");
-    testsupport::writeBytes(path, buildExs(spec));
+    testsupport::writeBytes(path, buildExs(shape));
 
     MInstrument inst;
     inst.params.activeDfd = inst.params.dfd = GetParam();

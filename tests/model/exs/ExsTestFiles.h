@@ -104,17 +104,17 @@ private:
     uint32_t size;
 };
 
-inline std::vector<uint8_t> buildExs(const ExsSpec& spec)
+inline std::vector<uint8_t> buildExs(const ExsSpec& shape)
 {
     std::vector<uint8_t> out;
-    const bool big = spec.bigEndian;
+    const bool big = shape.bigEndian;
     {
-        ObjectWriter o(out, big, 0x101, spec.instrumentDataSize, spec.name);
-        o.put32(88, (uint32_t) (spec.zoneCount >= 0 ? spec.zoneCount : (int64_t) spec.zones.size()));
-        o.put32(92, (uint32_t) (spec.groupCount >= 0 ? spec.groupCount : (int64_t) spec.groups.size()));
-        o.put32(96, (uint32_t) (spec.sampleCount >= 0 ? spec.sampleCount : (int64_t) spec.samples.size()));
+        ObjectWriter o(out, big, 0x101, shape.instrumentDataSize, shape.name);
+        o.put32(88, (uint32_t) (shape.zoneCount >= 0 ? shape.zoneCount : (int64_t) shape.zones.size()));
+        o.put32(92, (uint32_t) (shape.groupCount >= 0 ? shape.groupCount : (int64_t) shape.groups.size()));
+        o.put32(96, (uint32_t) (shape.sampleCount >= 0 ? shape.sampleCount : (int64_t) shape.samples.size()));
     }
-    for (const ZoneSpec& z : spec.zones)
+    for (const ZoneSpec& z : shape.zones)
     {
         ObjectWriter o(out, big, 0x1000101, z.dataSize, z.name);
         o.put8(84, z.options);
@@ -137,7 +137,7 @@ inline std::vector<uint8_t> buildExs(const ExsSpec& spec)
         for (size_t i = 436; i < 84 + (size_t) z.dataSize; ++i)
             o.put8(i, 0xEE);
     }
-    for (const GroupSpec& g : spec.groups)
+    for (const GroupSpec& g : shape.groups)
     {
         ObjectWriter o(out, big, 0x2000101, g.dataSize, g.name);
         o.put8(84, (uint8_t) g.volume);
@@ -153,7 +153,7 @@ inline std::vector<uint8_t> buildExs(const ExsSpec& spec)
         for (size_t i = 432; i < 84 + (size_t) g.dataSize; ++i)
             o.put8(i, 0xEE);
     }
-    for (const SampleSpec& s : spec.samples)
+    for (const SampleSpec& s : shape.samples)
     {
         ObjectWriter o(out, big, 0x3000101, s.dataSize, s.name);
         o.putText(164, s.folder, 256);
