@@ -2,17 +2,16 @@
 #include "engine/MInstrumentPlaybackLimits.h"
 #include "engine/MRandom.h"
 #include "engine/MVoice.h"
+#include "engine/StreamLimits.h"
 #include "model/MInstrument.h"
 
 #include <algorithm>
 
 namespace
 {
-// Bounds of the voice count and of a streaming buffer, whatever a file says.
+// Bounds of the voice count, whatever a file says (buffer sizes: StreamLimits.h).
 constexpr int kMinVoices = 1;
 constexpr int kMaxVoices = 256;
-constexpr int kMinBufferFrames = 1024;
-constexpr int kMaxBufferFrames = 88200;
 using playbacklimits::kEventCapacity;
 using playbacklimits::kSpanScratchValues;
 } // namespace
@@ -23,7 +22,7 @@ void MInstrument::rebuildVoices()
 
     const int count = std::clamp(params.activeMaxVoice, kMinVoices, kMaxVoices);
     const bool streaming = params.activeDfd != 0;
-    const int frames = std::clamp(params.activeBufferSize, kMinBufferFrames, kMaxBufferFrames);
+    const int frames = streamBufferFrames(params.activeBufferSize);
     const bool int16 = params.activePrecision == 1;
 
     // Build the new set first so that the audio thread is held off only for the swap.
