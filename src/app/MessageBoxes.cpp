@@ -12,12 +12,27 @@ struct State
     int suppressedOverride = -1; // -1: follow the environment
     std::vector<Record> history;
     std::deque<int> answers;
+    // Scripted answers from the environment, consumed in the order asked.
+    juce::StringArray scriptedAnswers = juce::StringArray::fromTokens(
+        juce::SystemStats::getEnvironmentVariable(kAnswersVariable, {}), ",", {});
 };
 
 State& state()
 {
     static State s;
     return s;
+}
+
+// The button whose text is the scripted word ("yes", "no", "cancel", "ok"), or
+// -1 (dismissed) when the box has no such button.
+int scriptedAnswer(const juce::StringArray& buttons)
+{
+    auto& words = state().scriptedAnswers;
+    if (words.isEmpty())
+        return -1;
+    const auto word = words[0].trim();
+    words.remove(0);
+    return buttons.indexOf(word, true);
 }
 
 void record(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
@@ -62,7 +77,7 @@ int ask(juce::MessageBoxIconType icon, const juce::String& title, const juce::St
     {
         record(icon, title, message, buttons);
         if (state().answers.empty())
-            return -1;
+            return scriptedAnswer(buttons);
         const int answer = state().answers.front();
         state().answers.pop_front();
         return answer;

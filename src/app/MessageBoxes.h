@@ -7,10 +7,14 @@
 // Every message box of the application goes through here. With the
 // environment variable ORVEL_NO_MODAL_BOXES set (automated runs) no box is
 // shown: the text is written to stderr and kept in a history, and questions
-// take the answers queued with queueAnswer (or their default).
+// take the answers queued with queueAnswer, then those listed in
+// ORVEL_ANSWERS (comma-separated button texts such as yes,no,cancel,ok, in the
+// order the questions come); once both are used up every question is
+// dismissed, which callers treat as cancel.
 namespace messageboxes
 {
 inline constexpr const char* kSuppressVariable = "ORVEL_NO_MODAL_BOXES";
+inline constexpr const char* kAnswersVariable = "ORVEL_ANSWERS";
 
 struct Record
 {
