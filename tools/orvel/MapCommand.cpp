@@ -1,8 +1,10 @@
 // orvel map OUT.qv2 SAMPLE...: add samples as zones to a group of a project,
-// spread over key and velocity ranges the way the editor's sample import does.
+// spread over key and velocity ranges the way the editor's sample import does,
+// or (--auto) placed by their names and sounds.
 
 #include "Arguments.h"
 #include "Command.h"
+#include "MapAuto.h"
 #include "ProjectSession.h"
 
 #include <filesystem>
@@ -65,9 +67,89 @@ SampleGroup* targetGroup(MInstrument& instrument, const std::string* name)
     return instrument.createGroup(*name);
 }
 
+// --auto: the files the names and sounds place keep their place; the others are
+// spread by the manual values like a plain import of just them.
+void spreadUnplaced(AutoMapPlan& plan, const Arrangement& a)
+{
+    std::vector<AutoMapRow*> unplaced;
+    for (int index : plan.zoneOrder)
+        if (!plan.rows[(size_t) index].placed)
+            unplaced.push_back(&plan.rows[(size_t) index]);
+    const int n = (int) unplaced.size();
+    for (int i = 0; i < n; ++i)
+    {
+        const Slot s = slotFor(a, i, n);
+        AutoMapRow& row = *unplaced[(size_t) i];
+        row.keyLow = s.keyLow, row.keyHigh = s.keyHigh, row.velLow = s.velLow, row.velHigh = s.velHigh;
+        row.rootNote = row.rootFrom == RootSource::none ? (s.keyLow + s.keyHigh) / 2 : row.rootNote;
+    }
+}
+
+// Adds the plan's zones in its order; answers the number of files that failed.
+int addPlannedZones(MInstrument& instrument, SampleGroup& group, const AutoMapPlan& plan, ProgressBar& bar)
+{
+    if (plan.roundRobin)
+        group.params.overlap = 1; // "Round Robin Trigger": a cell's zones take turns
+    int skipped = 0;
+    SampleGroup::ZoneBatch batch(group);
+    for (size_t k = 0; k < plan.zoneOrder.size(); ++k)
+    {
+        const AutoMapRow& row = plan.rows[(size_t) plan.zoneOrder[k]];
+        bar.update((float) k / (float) plan.zoneOrder.size(), "loading " + row.path);
+        auto zone = instrument.createZone(row.path, row.keyLow, row.keyHigh, row.velLow, row.velHigh, row.rootNote);
+        if (zone == nullptr)
+        {
+            bar.clear();
+            std::cerr << "orvel map: unable to load sample: " << row.path << "\n";
+            ++skipped;
+            continue;
+        }
+        // A sampler chunk's unity note replaced the root while loading; a note
+        // in the name or a detected pitch decides over it.
+        if (row.rootFrom == RootSource::name || row.rootFrom == RootSource::pitch)
+            zone->params.rootNote = row.rootNote;
+        group.addZone(std::move(zone));
+    }
+    bar.clear();
+    return skipped;
+}
+
+int runAuto(const Arguments& args, const Arrangement& a, const std::string& out)
+{
+    const std::vector<std::string> arguments(args.positionals().begin() + 1, args.positionals().end());
+    const auto samples = expandSampleArguments(arguments);
+    if (!samples)
+        return kExitFailure;
+    AutoMapOptions options;
+    options.lowKey = a.lowKey, options.highKey = a.highKey;
+    options.lowVelocity = a.lowVelocity, options.highVelocity = a.highVelocity;
+    ProgressBar bar;
+    auto plan = planAutoMapping(args, *samples, options, bar);
+    if (!plan)
+        return kExitUsage;
+    spreadUnplaced(*plan, a);
+    std::cout << autoMapJson(*plan, options.octaves) << "\n";
+    if (args.has("--dry-run"))
+        return kExitOk;
+
+    MInstrument instrument;
+    std::error_code ec;
+    if (std::filesystem::exists(out, ec))
+        if (const int code = loadProject(instrument, out, args.has("--allow-missing"), "map"); code != kExitOk)
+            return code;
+    SampleGroup* group = targetGroup(instrument, args.value("--group"));
+    const int skipped = addPlannedZones(instrument, *group, *plan, bar);
+    if (const int code = saveInstrument(instrument, out, false, "map"); code != kExitOk)
+        return code;
+    return skipped == 0 ? kExitOk : kExitFailure;
+}
+
 int run(const std::vector<std::string>& argv)
 {
-    const Arguments args(argv, { "--spread-keys", "--spread-vels", "--allow-missing" }, { "--keys", "--vels", "--group" });
+    const Arguments args(argv,
+                         { "--spread-keys", "--spread-vels", "--allow-missing", "--auto", "--dry-run", "--notes-alone",
+                           "--no-pitch" },
+                         { "--keys", "--vels", "--group", "--octave" });
     auto usage = [](const std::string& problem) {
         std::cerr << "orvel map: " << problem << "\n";
         return kExitUsage;
@@ -91,6 +173,11 @@ int run(const std::vector<std::string>& argv)
     const std::string out = absolutePath(args.positionals()[0]);
     if (endsWithIgnoringCase(out, ".qve"))
         return usage("samples are mapped into projects (.qv2), not exported instruments");
+    if (args.has("--auto"))
+        return runAuto(args, a, out);
+    for (const char* autoOnly : { "--dry-run", "--notes-alone", "--no-pitch", "--octave" })
+        if (args.has(autoOnly) || args.value(autoOnly) != nullptr)
+            return usage(std::string(autoOnly) + " works with --auto only");
 
     MInstrument instrument;
     std::error_code ec;
@@ -128,7 +215,8 @@ int run(const std::vector<std::string>& argv)
 
 const CommandRegistration registration({
     "map",
-    "OUT.qv2 SAMPLE... [--keys LO-HI] [--vels LO-HI] [--spread-keys] [--spread-vels] [--group NAME] [--allow-missing]",
+    "OUT.qv2 SAMPLE... [--keys LO-HI] [--vels LO-HI] [--spread-keys] [--spread-vels] [--group NAME] [--allow-missing]\n"
+    "          [--auto [--dry-run] [--octave C3|C4] [--notes-alone] [--no-pitch]]",
     "Add samples as zones to a group of a project (created when missing)",
     "Each sample becomes a zone over the key and velocity ranges, with its root note\n"
     "in the middle of its keys unless the file names one. Samples that cannot be\n"
@@ -141,7 +229,21 @@ const CommandRegistration registration({
     "  --group NAME       the group to add to, created when missing (default: the\n"
     "                     project's current group)\n"
     "  --allow-missing    keep going when OUT's own samples cannot all be loaded\n"
-    "                     (their zones are dropped)\n",
+    "                     (their zones are dropped)\n"
+    "  --auto             place each sample by its name and sound: the root note\n"
+    "                     from a note in the name (C#3, Eb-1, 060), else the file's\n"
+    "                     sampler chunk, else its detected pitch; each root reaches\n"
+    "                     halfway to its neighbours and out to the --keys bounds;\n"
+    "                     velocity layers (v1, pp..ff, a number after the note)\n"
+    "                     split --vels in order; round robins (rr1, seq2) take\n"
+    "                     turns (the group's overlap becomes Round Robin Trigger).\n"
+    "                     Folders stand for their audio files. Files nothing\n"
+    "                     places are spread by the options above. Prints the\n"
+    "                     placement as JSON.\n"
+    "  --dry-run          with --auto: print the placement, change nothing\n"
+    "  --octave C3|C4     with --auto: the name of note 60 (default C3)\n"
+    "  --notes-alone      with --auto: each root maps to its own key only\n"
+    "  --no-pitch         with --auto: never detect pitch\n",
     run,
 });
 } // namespace

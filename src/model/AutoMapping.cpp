@@ -1,0 +1,184 @@
+#include "model/AutoMapping.h"
+
+#include "engine/SampleProbe.h"
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <set>
+#include <tuple>
+
+namespace
+{
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// Index of each distinct value in ascending order.
+std::map<int, int> ranks(const std::set<int>& values)
+{
+    std::map<int, int> out;
+    for (int v : values)
+        out.emplace(v, (int) out.size());
+    return out;
+}
+} // namespace
+
+std::vector<AutoMapRow> AutoMapping::readNames(const std::vector<std::string>& paths, OctaveConvention octaves)
+{
+    std::vector<AutoMapRow> rows(paths.size());
+    std::map<std::string, std::vector<size_t>> folders;
+    for (size_t i = 0; i < paths.size(); ++i)
+    {
+        rows[i].path = paths[i];
+        folders[folderOf(paths[i])].push_back(i);
+    }
+    const SampleNameParser parser(octaves);
+    for (const auto& [folder, members] : folders)
+    {
+        std::vector<std::string> names;
+        for (size_t i : members)
+            names.push_back(paths[i]);
+        const auto infos = parser.parseFolder(names);
+        for (size_t k = 0; k < members.size(); ++k)
+            rows[members[k]].name = infos[k];
+    }
+    return rows;
+}
+
+bool AutoMapping::findRoots(std::vector<AutoMapRow>& rows, const AutoMapOptions& options, const AutoMapProgress& progress)
+{
+    int total = 0;
+    for (AutoMapRow& row : rows)
+    {
+        if (row.name.note)
+        {
+            row.rootFrom = RootSource::name;
+            row.rootNote = *row.name.note;
+        }
+        else
+            ++total;
+    }
+    int done = 0;
+    for (AutoMapRow& row : rows)
+    {
+        if (row.name.note)
+            continue;
+        const SampleProbe probe = probeSample(row.path, options.detectPitch);
+        row.readable = probe.readable;
+        if (probe.unityNote)
+        {
+            row.rootFrom = RootSource::samplerChunk;
+            row.rootNote = *probe.unityNote;
+        }
+        else if (probe.pitch.pitched)
+        {
+            row.rootFrom = RootSource::pitch;
+            row.rootNote = probe.pitch.midiNote();
+            row.frequency = probe.pitch.frequency;
+            row.confidence = probe.pitch.confidence;
+        }
+        if (progress && !progress(++done, total))
+            return false;
+    }
+    return true;
+}
+
+AutoMapPlan AutoMapping::placeRows(std::vector<AutoMapRow> rows, const AutoMapOptions& options)
+{
+    const int lowKey = std::clamp(options.lowKey, 0, 127);
+    const int highKey = std::clamp(std::max(options.highKey, lowKey), 0, 127);
+    const int lowVelocity = std::clamp(options.lowVelocity, 0, 127);
+    const int highVelocity = std::clamp(std::max(options.highVelocity, lowVelocity), 0, 127);
+
+    AutoMapPlan plan;
+    std::set<int> velocityValues, robinValues;
+    for (AutoMapRow& row : rows)
+    {
+        row.placed = row.rootNote >= 0 && row.rootNote <= 127;
+        if (!row.placed)
+            continue;
+        if (row.name.velocityValue)
+            velocityValues.insert(*row.name.velocityValue);
+        if (row.name.roundRobin)
+            robinValues.insert(*row.name.roundRobin);
+    }
+    const auto layerOf = ranks(velocityValues);
+    const auto positionOf = ranks(robinValues);
+    plan.velocityLayers = (int) layerOf.size();
+    plan.roundRobinPositions = (int) positionOf.size();
+    plan.roundRobin = plan.roundRobinPositions > 1;
+
+    // The roots of each layer (-1: files without a velocity token).
+    std::map<int, std::set<int>> rootsOfLayer;
+    for (AutoMapRow& row : rows)
+    {
+        if (!row.placed)
+            continue;
+        row.velocityLayer = row.name.velocityValue ? layerOf.at(*row.name.velocityValue) : -1;
+        row.roundRobin = row.name.roundRobin ? positionOf.at(*row.name.roundRobin) : -1;
+        rootsOfLayer[row.velocityLayer].insert(row.rootNote);
+    }
+
+    const int layers = plan.velocityLayers;
+    for (AutoMapRow& row : rows)
+    {
+        if (!row.placed)
+        {
+            // Placed by the caller's manual values; these are their plain form.
+            row.keyLow = lowKey, row.keyHigh = highKey;
+            row.velLow = lowVelocity, row.velHigh = highVelocity;
+            if (row.rootNote < 0)
+                row.rootNote = (lowKey + highKey) / 2;
+            continue;
+        }
+        const std::set<int>& roots = rootsOfLayer[row.velocityLayer];
+        const auto at = roots.find(row.rootNote);
+        row.keyLow = row.keyHigh = row.rootNote;
+        if (options.halfwayRanges)
+        {
+            // The middle key between two roots goes to the lower one.
+            row.keyLow = at == roots.begin() ? std::min(lowKey, row.rootNote) : (*std::prev(at) + row.rootNote) / 2 + 1;
+            row.keyHigh = std::next(at) == roots.end() ? std::max(highKey, row.rootNote) : (row.rootNote + *std::next(at)) / 2;
+        }
+        row.velLow = lowVelocity, row.velHigh = highVelocity;
+        if (row.velocityLayer >= 0 && layers > 1)
+        {
+            // As the import spreads velocities: equal steps, the last reaching the top.
+            const int step = (highVelocity - lowVelocity + 1) / layers;
+            row.velLow = lowVelocity + step * row.velocityLayer;
+            row.velHigh = row.velocityLayer == layers - 1 ? highVelocity : row.velLow + step - 1;
+            row.velHigh = std::max(row.velHigh, row.velLow);
+        }
+    }
+
+    // Round robins of one cell follow each other in position order: the
+    // group's round-robin rule plays a cell's zones in list order.
+    std::vector<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const AutoMapRow &x = rows[(size_t) a], &y = rows[(size_t) b];
+        if (x.placed != y.placed)
+            return x.placed;
+        if (!x.placed)
+            return false;
+        return std::tie(x.rootNote, x.velocityLayer, x.roundRobin) < std::tie(y.rootNote, y.velocityLayer, y.roundRobin);
+    });
+    plan.zoneOrder = std::move(order);
+    plan.rows = std::move(rows);
+    return plan;
+}
+
+const char* AutoMapping::describe(RootSource source)
+{
+    switch (source)
+    {
+        case RootSource::name: return "name";
+        case RootSource::samplerChunk: return "sampler chunk";
+        case RootSource::pitch: return "pitch";
+        case RootSource::none: break;
+    }
+    return "manual";
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "model/SampleNameParser.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Places sample files by what their names and their sound say: root note, key
+// range, velocity layer and round-robin position. Three steps, so that an
+// editor can run the slow middle one on a thread of its own and show the
+// result before anything is added:
+//   1. readNames   (fast)  parses the names, folder by folder;
+//   2. findRoots   (slow)  reads sampler chunks and detects pitch where the
+//                          name gives no note; cancellable, with progress;
+//   3. placeRows   (fast)  computes key and velocity ranges and the zone order.
+// None of them touches an instrument; the caller adds the zones.
+
+enum class RootSource
+{
+    none,         // nothing found: placed by the manual ranges
+    name,         // a note token of the file name
+    samplerChunk, // the unity note of the file's sampler chunk
+    pitch,        // detected from the sound
+};
+
+// How a folder is placed.
+struct AutoMapOptions
+{
+    OctaveConvention octaves = OctaveConvention::middleCIsC3;
+    // Each root reaches halfway to its neighbours; off: each note alone.
+    bool halfwayRanges = true;
+    bool detectPitch = true;
+    // The manual values: the outer bounds of the placed files, and the ranges
+    // of the files nothing places.
+    int lowKey = 0, highKey = 127, lowVelocity = 0, highVelocity = 127;
+};
+
+// One file, from its name to its place.
+struct AutoMapRow
+{
+    std::string path;
+    SampleNameInfo name;
+
+    // Step 2.
+    bool readable = true;     // false: the file could not be opened
+    RootSource rootFrom = RootSource::none;
+    int rootNote = -1;
+    float frequency = 0.0f;   // detected pitch, Hz (RootSource::pitch)
+    float confidence = 0.0f;  // 0..1
+
+    // Step 3.
+    bool placed = false;      // false: the caller places it by its manual values
+    int keyLow = 0, keyHigh = 127, velLow = 0, velHigh = 127;
+    int velocityLayer = -1;   // 0-based among the folder's layers; -1 none
+    int roundRobin = -1;      // 0-based position; -1 none
+};
+
+struct AutoMapPlan
+{
+    std::vector<AutoMapRow> rows;   // in the order the files were given
+    std::vector<int> zoneOrder;     // row indexes in the order to add the zones
+    bool roundRobin = false;        // the target group needs "Round Robin Trigger"
+    int velocityLayers = 0;
+    int roundRobinPositions = 0;
+};
+
+// Called after each file with (done, total); answering false cancels.
+using AutoMapProgress = std::function<bool(int done, int total)>;
+
+class AutoMapping
+{
+public:
+    // Parses the names; files are grouped by folder, for the tokens a folder
+    // shares are told apart from those that vary within it.
+    static std::vector<AutoMapRow> readNames(const std::vector<std::string>& paths, OctaveConvention octaves);
+
+    // For each row whose name gives no note: the sampler chunk's unity note,
+    // else (when detectPitch) the detected pitch. Rows with a note from the
+    // name are not opened. Any thread but the audio thread; answers false when
+    // cancelled (rows done so far keep their results).
+    static bool findRoots(std::vector<AutoMapRow>& rows, const AutoMapOptions& options,
+                          const AutoMapProgress& progress = {});
+
+    // Key ranges per velocity layer (halfway between neighbouring roots, the
+    // outer ones reaching the manual bounds), velocity ranges split by layer
+    // order, round-robin positions ordered within each cell.
+    static AutoMapPlan placeRows(std::vector<AutoMapRow> rows, const AutoMapOptions& options);
+
+    // "name", "sampler chunk", "pitch" or "manual".
+    static const char* describe(RootSource source);
+};
