@@ -18,6 +18,8 @@ constexpr double kAfterPeakSeconds = 0.02;
 constexpr double kPeakSearchSeconds = 1.0;
 // Windows this far below the peak (about -50 dB) are decayed tail, not analysed.
 constexpr float kTailLevel = 0.003f;
+// The dip is fitted over this fraction of the period on either side.
+constexpr double kFitFraction = 0.05;
 // Highest multiple of the period used to refine it.
 constexpr int kMaxMultiple = 32;
 
@@ -149,7 +151,8 @@ std::optional<PitchDetector::FrameResult> PitchDetector::analyseFrame(const floa
     while (lag + 1 < maxLag && normalised[(size_t) lag + 1] < normalised[(size_t) lag])
         ++lag;
 
-    float period = refineAround(lag, 1);
+    const int fitWidth = std::max(1, (int) std::lround(lag * kFitFraction));
+    float period = refineAround(lag, 1, fitWidth);
     // The dip at a multiple of the period has the same sub-sample error spread
     // over k periods: short periods (high notes) gain most.
     const int multiple = std::min(kMaxMultiple, (int) ((maxLag - 4) / period));
@@ -159,7 +162,7 @@ std::optional<PitchDetector::FrameResult> PitchDetector::analyseFrame(const floa
         const int centre = (int) std::lround(period * multiple);
         if (centre + reach < maxLag)
         {
-            const float refined = refineAround(centre, reach) / (float) multiple;
+            const float refined = refineAround(centre, reach, fitWidth) / (float) multiple;
             if (std::abs(centsBetween(refined, period)) < kAgreementCents)
                 period = refined;
         }
@@ -167,18 +170,35 @@ std::optional<PitchDetector::FrameResult> PitchDetector::analyseFrame(const floa
     return FrameResult { period, normalised[(size_t) lag] };
 }
 
-float PitchDetector::refineAround(int lag, int reach) const
+float PitchDetector::refineAround(int lag, int reach, int halfWidth) const
 {
     int best = lag;
     for (int l = std::max(1, lag - reach); l <= std::min(maxLag - 1, lag + reach); ++l)
         if (difference[(size_t) l] < difference[(size_t) best])
             best = l;
-    if (best <= 1 || best >= maxLag - 1)
-        return (float) best;
-    // Parabola through the raw difference: the normalised one leans with its slope.
-    const float a = difference[(size_t) best - 1], b = difference[(size_t) best], c = difference[(size_t) best + 1];
-    const float denominator = a - 2.0f * b + c;
-    if (denominator <= 0.0f)
-        return (float) best;
-    return (float) best + 0.5f * (a - c) / denominator;
+    // A least-squares parabola through the raw difference around the dip (the
+    // normalised one leans with its slope). Over a tenth of a period the dip is
+    // a parabola and the fit averages out noise; a second fit centred on the
+    // first vertex keeps the window symmetric.
+    double vertex = best;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const int centre = (int) std::lround(vertex);
+        const int from = std::max(1, centre - halfWidth), to = std::min(maxLag, centre + halfWidth);
+        if (centre - from != to - centre || to - from < 2)
+            break;
+        double s2 = 0.0, s4 = 0.0, sy = 0.0, suy = 0.0, su2y = 0.0;
+        const int n = to - from + 1;
+        for (int l = from; l <= to; ++l)
+        {
+            const double u = l - centre, u2 = u * u, y = difference[(size_t) l];
+            s2 += u2, s4 += u2 * u2, sy += y, suy += u * y, su2y += u2 * y;
+        }
+        const double a = (n * su2y - s2 * sy) / (n * s4 - s2 * s2);
+        const double b = suy / s2;
+        if (!(a > 0.0))
+            break;
+        vertex = centre + std::clamp(-b / (2.0 * a), (double) -halfWidth, (double) halfWidth);
+    }
+    return (float) vertex;
 }

@@ -43,8 +43,9 @@ private:
         float aperiodicity;  // normalised difference at the period, 0 = perfectly periodic
     };
     std::optional<FrameResult> analyseFrame(const float* x);
-    // The normalised difference's minimum near `lag`, parabolically refined.
-    float refineAround(int lag, int reach) const;
+    // The difference's minimum within `reach` of `lag`, refined by a parabola
+    // fitted over `halfWidth` lags on either side.
+    float refineAround(int lag, int reach, int halfWidth) const;
 
     double rate;
     int minLag, maxLag, window;
