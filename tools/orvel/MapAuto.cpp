@@ -50,7 +50,7 @@ std::optional<std::vector<std::string>> expandSampleArguments(const std::vector<
 }
 
 std::optional<AutoMapPlan> planAutoMapping(const Arguments& args, const std::vector<std::string>& samples,
-                                           AutoMapOptions options, ProgressBar& bar)
+                                           AutoMapOptions& options, ProgressBar& bar)
 {
     if (const std::string* octave = args.value("--octave"))
     {

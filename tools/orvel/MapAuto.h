@@ -16,11 +16,11 @@ namespace orvel
 // not recursive). Empty with a message on stderr when a folder holds none.
 std::optional<std::vector<std::string>> expandSampleArguments(const std::vector<std::string>& arguments);
 
-// Reads the options, names and roots (with progress on the bar) and places the
-// files; the bounds are the manual key and velocity ranges. Empty with a
-// message on stderr on bad options.
+// Reads the options into `options` (whose key and velocity ranges the caller
+// set), then the names and roots (with progress on the bar), and places the
+// files. Empty with a message on stderr on bad options.
 std::optional<AutoMapPlan> planAutoMapping(const Arguments& args, const std::vector<std::string>& samples,
-                                           AutoMapOptions options, ProgressBar& bar);
+                                           AutoMapOptions& options, ProgressBar& bar);
 
 // The plan as JSON, zones in the order they are added.
 std::string autoMapJson(const AutoMapPlan& plan, OctaveConvention octaves);
