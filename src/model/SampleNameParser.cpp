@@ -99,23 +99,30 @@ std::optional<std::pair<size_t, int>> matchDynamic(std::string_view s, size_t at
 }
 
 // Splits a field into tokens when all of it reads as notes and markings
-// ("A4ff", "C#2v3", "rr2"); false leaves it a word.
-bool decompose(std::string_view s, size_t at, std::vector<Token>& out)
+// ("A4ff", "C#2v3", "rr2"); false leaves it a word. `deadEnds` marks the
+// positions already known not to split, which keeps long runs such as
+// "pppp...x" linear instead of trying every way to cut them.
+bool decompose(std::string_view s, size_t at, std::vector<Token>& out, std::vector<bool>& deadEnds)
 {
     if (at == s.size())
         return true;
+    if (deadEnds[at])
+        return false;
     auto attempt = [&](Kind kind, std::optional<std::pair<size_t, int>> m) {
         if (!m)
             return false;
         out.push_back({ kind, m->second, std::string(s.substr(at, m->first - at)) });
-        if (decompose(s, m->first, out))
+        if (decompose(s, m->first, out, deadEnds))
             return true;
         out.pop_back();
         return false;
     };
-    return attempt(Kind::note, matchNote(s, at)) || attempt(Kind::roundRobin, matchIndexed(s, at, { "rr", "seq" }))
-           || attempt(Kind::velocityIndex, matchIndexed(s, at, { "velocity", "vel", "vl", "v" }))
-           || attempt(Kind::dynamic, matchDynamic(s, at));
+    if (attempt(Kind::note, matchNote(s, at)) || attempt(Kind::roundRobin, matchIndexed(s, at, { "rr", "seq" }))
+        || attempt(Kind::velocityIndex, matchIndexed(s, at, { "velocity", "vel", "vl", "v" }))
+        || attempt(Kind::dynamic, matchDynamic(s, at)))
+        return true;
+    deadEnds[at] = true;
+    return false;
 }
 
 std::string_view stemOf(std::string_view path)
@@ -175,7 +182,8 @@ std::vector<Token> tokensOf(std::string_view name)
             continue;
         }
         std::vector<Token> parts;
-        if (decompose(field, 0, parts))
+        std::vector<bool> deadEnds(field.size() + 1, false);
+        if (decompose(field, 0, parts, deadEnds))
             tokens.insert(tokens.end(), parts.begin(), parts.end());
     }
     return tokens;
@@ -262,12 +270,26 @@ std::vector<SampleNameInfo> SampleNameParser::parseFolder(const std::vector<std:
         if (key.first == Kind::number && (single || varies(column))
             && std::all_of(column.begin(), column.end(), [](const Token* t) { return t == nullptr || t->value <= 127; }))
             numbers.push_back(&column);
-    size_t nextNumber = 0;
     const Column* noteNumbers = nullptr;
-    if (noteColumn == nullptr && nextNumber < numbers.size())
-        noteNumbers = numbers[nextNumber++];
-    if (velocityColumn == nullptr && nextNumber < numbers.size() && (noteColumn != nullptr || noteNumbers != nullptr))
-        velocityColumn = numbers[nextNumber++];
+    if (noteColumn == nullptr && !numbers.empty())
+    {
+        noteNumbers = numbers.front();
+        numbers.erase(numbers.begin());
+    }
+    // A velocity number follows the note in every name ("Str_C3_2",
+    // "piano_060_080"); a varying number before it is a take or track number.
+    if (const Column* notes = noteColumn != nullptr ? noteColumn : noteNumbers; velocityColumn == nullptr && notes != nullptr)
+        for (const Column* candidate : numbers)
+        {
+            bool after = true;
+            for (size_t f = 0; f < n; ++f) // tokens of one file lie in one vector, in name order
+                after = after && ((*candidate)[f] == nullptr || (*notes)[f] == nullptr || (*candidate)[f] > (*notes)[f]);
+            if (after)
+            {
+                velocityColumn = candidate;
+                break;
+            }
+        }
 
     std::vector<SampleNameInfo> out(n);
     for (size_t f = 0; f < n; ++f)
