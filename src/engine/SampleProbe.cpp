@@ -31,8 +31,9 @@ SampleProbe probeSample(const std::string& path, bool detectPitch)
     if (source == nullptr)
         return probe;
     probe.readable = true;
-    if (source->hasSamplerChunk())
-        probe.unityNote = std::min<int>(source->unityNote(), 127);
+    // A unity note past 127 is no MIDI note: the chunk is damaged, not a root.
+    if (source->hasSamplerChunk() && source->unityNote() <= 127)
+        probe.unityNote = source->unityNote();
 
     const int rate = source->sampleRate();
     const int channels = source->channels();

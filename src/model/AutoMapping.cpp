@@ -1,6 +1,9 @@
 #include "model/AutoMapping.h"
 
 #include "engine/SampleProbe.h"
+#include "model/MInstrument.h"
+#include "model/SampleGroup.h"
+#include "model/SampleZone.h"
 
 #include <algorithm>
 #include <map>
@@ -10,6 +13,9 @@
 
 namespace
 {
+// GroupParams::overlap choice.
+constexpr int32_t kRoundRobinTrigger = 1;
+
 std::string folderOf(const std::string& path)
 {
     const size_t slash = path.find_last_of("/\\");
@@ -50,25 +56,22 @@ std::vector<AutoMapRow> AutoMapping::readNames(const std::vector<std::string>& p
 
 bool AutoMapping::findRoots(std::vector<AutoMapRow>& rows, const AutoMapOptions& options, const AutoMapProgress& progress)
 {
-    int total = 0;
+    const int total = (int) rows.size();
+    int done = 0;
     for (AutoMapRow& row : rows)
     {
-        if (row.name.note)
+        // Every file is opened, for one that cannot be read must not hold a
+        // key range that its neighbours would otherwise cover.
+        const bool named = row.name.note.has_value();
+        const SampleProbe probe = probeSample(row.path, options.detectPitch && !named);
+        row.readable = probe.readable;
+        row.frequency = row.confidence = 0.0f;
+        if (named)
         {
             row.rootFrom = RootSource::name;
             row.rootNote = *row.name.note;
         }
-        else
-            ++total;
-    }
-    int done = 0;
-    for (AutoMapRow& row : rows)
-    {
-        if (row.name.note)
-            continue;
-        const SampleProbe probe = probeSample(row.path, options.detectPitch);
-        row.readable = probe.readable;
-        if (probe.unityNote)
+        else if (probe.unityNote)
         {
             row.rootFrom = RootSource::samplerChunk;
             row.rootNote = *probe.unityNote;
@@ -97,7 +100,7 @@ AutoMapPlan AutoMapping::placeRows(std::vector<AutoMapRow> rows, const AutoMapOp
     std::set<int> velocityValues, robinValues;
     for (AutoMapRow& row : rows)
     {
-        row.placed = row.rootNote >= 0 && row.rootNote <= 127;
+        row.placed = row.readable && row.rootNote >= 0 && row.rootNote <= 127;
         if (!row.placed)
             continue;
         if (row.name.velocityValue)
@@ -169,6 +172,34 @@ AutoMapPlan AutoMapping::placeRows(std::vector<AutoMapRow> rows, const AutoMapOp
     plan.zoneOrder = std::move(order);
     plan.rows = std::move(rows);
     return plan;
+}
+
+std::vector<std::string> AutoMapping::addZones(MInstrument& instrument, SampleGroup& group, const AutoMapPlan& plan,
+                                               const AutoMapProgress& progress)
+{
+    if (plan.roundRobin)
+        group.params.overlap = kRoundRobinTrigger;
+    std::vector<std::string> failed;
+    SampleGroup::ZoneBatch batch(group);
+    const int total = (int) plan.zoneOrder.size();
+    for (int k = 0; k < total; ++k)
+    {
+        if (progress && !progress(k, total))
+            break;
+        const AutoMapRow& row = plan.rows[(size_t) plan.zoneOrder[(size_t) k]];
+        auto zone = instrument.createZone(row.path, row.keyLow, row.keyHigh, row.velLow, row.velHigh, row.rootNote);
+        if (zone == nullptr)
+        {
+            failed.push_back(row.path);
+            continue;
+        }
+        // Loading put a sampler chunk's unity note in place of the root; a note
+        // in the name decides over it.
+        if (row.rootFrom != RootSource::none)
+            zone->params.rootNote = row.rootNote;
+        group.addZone(std::move(zone));
+    }
+    return failed;
 }
 
 const char* AutoMapping::describe(RootSource source)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class MInstrument;
+class SampleGroup;
 // Places sample files by what their names and their sound say: root note, key
 // range, velocity layer and round-robin position. Three steps, so that an
 // editor can run the slow middle one on a thread of its own and show the
@@ -15,7 +17,7 @@
 //   2. findRoots   (slow)  reads sampler chunks and detects pitch where the
 //                          name gives no note; cancellable, with progress;
 //   3. placeRows   (fast)  computes key and velocity ranges and the zone order.
-// None of them touches an instrument; the caller adds the zones.
+// None of them touches an instrument; addZones then adds the plan's zones.
 
 enum class RootSource
 {
@@ -44,7 +46,7 @@ struct AutoMapRow
     SampleNameInfo name;
 
     // Step 2.
-    bool readable = true;     // false: the file could not be opened
+    bool readable = true;     // false: the file could not be opened (never placed)
     RootSource rootFrom = RootSource::none;
     int rootNote = -1;
     float frequency = 0.0f;   // detected pitch, Hz (RootSource::pitch)
@@ -76,17 +78,27 @@ public:
     // shares are told apart from those that vary within it.
     static std::vector<AutoMapRow> readNames(const std::vector<std::string>& paths, OctaveConvention octaves);
 
-    // For each row whose name gives no note: the sampler chunk's unity note,
-    // else (when detectPitch) the detected pitch. Rows with a note from the
-    // name are not opened. Any thread but the audio thread; answers false when
-    // cancelled (rows done so far keep their results).
+    // Opens every file (whether it can be read) and, for each row whose name
+    // gives no note, takes the sampler chunk's unity note, else (when
+    // detectPitch) the detected pitch. progress gets (files done, total) after
+    // each file. Any thread but the audio thread; answers false when cancelled
+    // (rows done so far keep their results, the others keep none).
     static bool findRoots(std::vector<AutoMapRow>& rows, const AutoMapOptions& options,
                           const AutoMapProgress& progress = {});
 
-    // Key ranges per velocity layer (halfway between neighbouring roots, the
+    // Rows with a root (and a readable file) are placed: key ranges per velocity layer (halfway between neighbouring roots, the
     // outer ones reaching the manual bounds), velocity ranges split by layer
     // order, round-robin positions ordered within each cell.
     static AutoMapPlan placeRows(std::vector<AutoMapRow> rows, const AutoMapOptions& options);
+
+    // Adds a zone per row to the group in the plan's order, with the row's
+    // ranges and root (over a sampler chunk's unity note when the name or the
+    // pitch decided it), and sets the group's overlap to "Round Robin Trigger" when
+    // the plan has round robins. progress gets (files done, total) before each
+    // file; false stops. Answers the paths that could not be loaded (skipped).
+    // Message or job thread, like any zone edit.
+    static std::vector<std::string> addZones(MInstrument& instrument, SampleGroup& group, const AutoMapPlan& plan,
+                                             const AutoMapProgress& progress = {});
 
     // "name", "sampler chunk", "pitch" or "manual".
     static const char* describe(RootSource source);

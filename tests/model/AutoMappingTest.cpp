@@ -2,6 +2,9 @@
 // round-robin order, and what decided each root.
 
 #include "model/AutoMapping.h"
+#include "model/MInstrument.h"
+#include "model/SampleGroup.h"
+#include "model/SampleZone.h"
 #include "support/TestSupport.h"
 #include "support/ToneMaker.h"
 #include "support/WavWriter.h"
@@ -118,7 +121,7 @@ TEST(AutoMapping, RootsFromNameSamplerChunkOrPitchAndCancellable)
     WavWriter().format(1, 1, 44100, 16).data(WavWriter::pcm16(pcm)).write(dir.file("noise.wav"));
     writeBytes(dir.file("junk.wav"), { 'n', 'o' });
 
-    // The named file does not exist: a name decides without opening the file.
+    // The named file does not exist: its name gives the note, but it is not placed.
     const std::vector<std::string> paths { dir.file("Cello_D3.wav"), dir.file("mystery.wav"), dir.file("chunk.wav"),
                                            dir.file("noise.wav"), dir.file("junk.wav") };
     std::vector<AutoMapRow> rows = AutoMapping::readNames(paths, OctaveConvention::middleCIsC3);
@@ -128,9 +131,10 @@ TEST(AutoMapping, RootsFromNameSamplerChunkOrPitchAndCancellable)
         calls.emplace_back(done, total);
         return true;
     }));
-    EXPECT_EQ(calls, (std::vector<std::pair<int, int>> { { 1, 4 }, { 2, 4 }, { 3, 4 }, { 4, 4 } }));
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>> { { 1, 5 }, { 2, 5 }, { 3, 5 }, { 4, 5 }, { 5, 5 } }));
     EXPECT_EQ(rows[0].rootFrom, RootSource::name);
     EXPECT_EQ(rows[0].rootNote, 62);
+    EXPECT_FALSE(rows[0].readable);
     EXPECT_EQ(rows[1].rootFrom, RootSource::pitch);
     EXPECT_EQ(rows[1].rootNote, 45);
     EXPECT_NEAR(rows[1].frequency, 110.0f, 0.5f);
@@ -142,7 +146,8 @@ TEST(AutoMapping, RootsFromNameSamplerChunkOrPitchAndCancellable)
     EXPECT_FALSE(rows[4].readable);
 
     const AutoMapPlan plan = AutoMapping::placeRows(rows, options);
-    EXPECT_EQ(std::count_if(plan.rows.begin(), plan.rows.end(), [](const AutoMapRow& r) { return !r.placed; }), 2);
+    EXPECT_EQ(std::count_if(plan.rows.begin(), plan.rows.end(), [](const AutoMapRow& r) { return !r.placed; }), 3);
+    EXPECT_EQ(plan.rows[2].keyLow, 57) << "the unreadable D3 takes no keys from its neighbours";
     EXPECT_STREQ(AutoMapping::describe(plan.rows[3].rootFrom), "manual");
 
     // Without pitch detection the tone stays unplaced; cancelling stops at once.
@@ -155,8 +160,8 @@ TEST(AutoMapping, RootsFromNameSamplerChunkOrPitchAndCancellable)
     int seen = 0;
     EXPECT_FALSE(AutoMapping::findRoots(rows, options, [&](int, int) { return ++seen < 2; }));
     EXPECT_EQ(seen, 2);
-    EXPECT_EQ(rows[2].rootFrom, RootSource::samplerChunk) << "done before the cancel";
-    EXPECT_EQ(rows[3].rootFrom, RootSource::none);
+    EXPECT_EQ(rows[1].rootFrom, RootSource::pitch) << "done before the cancel";
+    EXPECT_EQ(rows[2].rootFrom, RootSource::none);
 }
 
 TEST(AutoMapping, NamesAreReadFolderByFolder)
@@ -168,4 +173,54 @@ TEST(AutoMapping, NamesAreReadFolderByFolder)
     EXPECT_EQ(rows[2].name.note, 5);
     EXPECT_FALSE(rows[1].name.note);
     EXPECT_FALSE(rows[3].name.note);
+}
+
+TEST(AutoMapping, AddsTheZonesInOrderWithTheNamesRootOverTheSamplerChunk)
+{
+    TempDir dir;
+    auto write = [&](const std::string& name, std::optional<uint32_t> unity) {
+        WavWriter w;
+        w.format(1, 1, 44100, 16).data(WavWriter::pcm16(rampFrames(200)));
+        if (unity)
+            w.sampler(*unity);
+        w.write(dir.file(name));
+    };
+    write("Gtr_E2_rr2.wav", 40u); // the chunk says 40, the name 52
+    write("Gtr_E2_rr1.wav", std::nullopt);
+    write("Gtr_A2_rr1.wav", std::nullopt);
+    write("unnamed.wav", 70u);
+    writeBytes(dir.file("Gtr_D3_rr1.wav"), { 'x' });
+
+    AutoMapOptions options;
+    std::vector<AutoMapRow> rows = AutoMapping::readNames(
+        { dir.file("Gtr_E2_rr2.wav"), dir.file("Gtr_E2_rr1.wav"), dir.file("Gtr_A2_rr1.wav"), dir.file("unnamed.wav"),
+          dir.file("Gtr_D3_rr1.wav") },
+        options.octaves);
+    ASSERT_TRUE(AutoMapping::findRoots(rows, options));
+    const AutoMapPlan plan = AutoMapping::placeRows(rows, options);
+
+    MInstrument instrument;
+    SampleGroup& group = *instrument.groupAt(0);
+    const auto failed = AutoMapping::addZones(instrument, group, plan);
+    EXPECT_EQ(failed, std::vector<std::string>({ dir.file("Gtr_D3_rr1.wav") }));
+    EXPECT_EQ(group.params.overlap, 1) << "Round Robin Trigger";
+    ASSERT_EQ(group.zoneCount(), 4);
+    const struct
+    {
+        const char* file;
+        int root, keyLow, keyHigh;
+    } expected[] = { { "Gtr_E2_rr1.wav", 52, 0, 54 }, { "Gtr_E2_rr2.wav", 52, 0, 54 }, { "Gtr_A2_rr1.wav", 57, 55, 63 },
+                     { "unnamed.wav", 70, 64, 127 } }; // the unreadable D3 takes no keys
+    for (int i = 0; i < 4; ++i)
+    {
+        const SampleZone& zone = *group.zoneAt(i);
+        EXPECT_EQ(zone.samplePath(), dir.file(expected[i].file)) << i;
+        EXPECT_EQ(zone.params.rootNote, expected[i].root) << i;
+        EXPECT_EQ(zone.params.keyLow, expected[i].keyLow) << i;
+        EXPECT_EQ(zone.params.keyHigh, expected[i].keyHigh) << i;
+    }
+    // The grid answers the round robins of E2 in order.
+    const auto cell = group.grid().at(52, 100);
+    ASSERT_EQ(cell.size(), 2u);
+    EXPECT_EQ(cell[0], group.zoneAt(0));
 }

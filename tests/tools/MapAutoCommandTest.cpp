@@ -258,10 +258,15 @@ TEST(MapAutoCommand, BadOptionsAndUnreadableFiles)
     EXPECT_EQ(empty.code, 1);
     EXPECT_NE(empty.err.find("no audio files"), std::string::npos) << empty.err;
 
-    // A file the name places but nobody can read is reported and skipped.
+    // A file the name places but nobody can read is listed, reported and
+    // skipped, and takes no keys from its neighbour.
     const ToolRun r = orvel(dir, { "map", "p.qv2", "Pad_C3.wav", "Pad_D3.wav", "--auto" });
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("unable to load sample: " + dir.file("Pad_D3.wav")), std::string::npos) << r.err;
+    const juce::var plan = parse(r.out);
+    ASSERT_EQ(plan["unreadable"].size(), 1);
+    EXPECT_EQ(plan["unreadable"][0].toString().toStdString(), dir.file("Pad_D3.wav"));
+    EXPECT_EQ(plan["unplaced"].size(), 0);
     const juce::var project = parse(orvel(dir, { "info", "p.qv2" }).out);
-    EXPECT_EQ(savedZones(project["groups"][0]), std::vector<Zone>({ { "Pad_C3.wav", 0, 61, 0, 127, 60 } }));
+    EXPECT_EQ(savedZones(project["groups"][0]), std::vector<Zone>({ { "Pad_C3.wav", 0, 127, 0, 127, 60 } }));
 }

@@ -111,14 +111,18 @@ std::string autoMapJson(const AutoMapPlan& plan, OctaveConvention octaves)
             json.key("frequency").value((float) (std::round(row.frequency * 100.0) / 100.0));
             json.key("confidence").value((float) (std::round(row.confidence * 1000.0) / 1000.0));
         }
-        if (!row.readable)
-            json.key("readable").value(false);
         json.endObject();
     }
     json.endArray();
+    // Placed by the manual values.
     json.key("unplaced").beginArray();
     for (const AutoMapRow& row : plan.rows)
-        if (!row.placed)
+        if (!row.placed && row.readable)
+            json.value(row.path);
+    json.endArray();
+    json.key("unreadable").beginArray();
+    for (const AutoMapRow& row : plan.rows)
+        if (!row.readable)
             json.value(row.path);
     json.endArray();
     json.endObject();

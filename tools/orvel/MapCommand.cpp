@@ -73,7 +73,7 @@ void spreadUnplaced(AutoMapPlan& plan, const Arrangement& a)
 {
     std::vector<AutoMapRow*> unplaced;
     for (int index : plan.zoneOrder)
-        if (!plan.rows[(size_t) index].placed)
+        if (!plan.rows[(size_t) index].placed && plan.rows[(size_t) index].readable)
             unplaced.push_back(&plan.rows[(size_t) index]);
     const int n = (int) unplaced.size();
     for (int i = 0; i < n; ++i)
@@ -88,30 +88,14 @@ void spreadUnplaced(AutoMapPlan& plan, const Arrangement& a)
 // Adds the plan's zones in its order; answers the number of files that failed.
 int addPlannedZones(MInstrument& instrument, SampleGroup& group, const AutoMapPlan& plan, ProgressBar& bar)
 {
-    if (plan.roundRobin)
-        group.params.overlap = 1; // "Round Robin Trigger": a cell's zones take turns
-    int skipped = 0;
-    SampleGroup::ZoneBatch batch(group);
-    for (size_t k = 0; k < plan.zoneOrder.size(); ++k)
-    {
-        const AutoMapRow& row = plan.rows[(size_t) plan.zoneOrder[k]];
-        bar.update((float) k / (float) plan.zoneOrder.size(), "loading " + row.path);
-        auto zone = instrument.createZone(row.path, row.keyLow, row.keyHigh, row.velLow, row.velHigh, row.rootNote);
-        if (zone == nullptr)
-        {
-            bar.clear();
-            std::cerr << "orvel map: unable to load sample: " << row.path << "\n";
-            ++skipped;
-            continue;
-        }
-        // A sampler chunk's unity note replaced the root while loading; a note
-        // in the name or a detected pitch decides over it.
-        if (row.rootFrom == RootSource::name || row.rootFrom == RootSource::pitch)
-            zone->params.rootNote = row.rootNote;
-        group.addZone(std::move(zone));
-    }
+    const auto failed = AutoMapping::addZones(instrument, group, plan, [&](int done, int total) {
+        bar.update((float) done / (float) total, "loading " + plan.rows[(size_t) plan.zoneOrder[(size_t) done]].path);
+        return true;
+    });
     bar.clear();
-    return skipped;
+    for (const std::string& path : failed)
+        std::cerr << "orvel map: unable to load sample: " << path << "\n";
+    return (int) failed.size();
 }
 
 int runAuto(const Arguments& args, const Arrangement& a, const std::string& out)
