@@ -174,13 +174,28 @@ AutoMapPlan AutoMapping::placeRows(std::vector<AutoMapRow> rows, const AutoMapOp
     return plan;
 }
 
-std::vector<std::string> AutoMapping::addZones(MInstrument& instrument, SampleGroup& group, const AutoMapPlan& plan,
-                                               const AutoMapProgress& progress)
+AutoMapping::Added AutoMapping::addZones(MInstrument& instrument, SampleGroup& group, const AutoMapPlan& plan,
+                                         const AutoMapProgress& progress)
 {
+    Added added;
+    SampleGroup* robins = &group;
     if (plan.roundRobin)
-        group.params.overlap = kRoundRobinTrigger;
-    std::vector<std::string> failed;
+    {
+        const bool shared = group.zoneCount() > 0
+                            || std::any_of(plan.rows.begin(), plan.rows.end(),
+                                           [](const AutoMapRow& r) { return r.readable && r.roundRobin < 0; });
+        if (shared)
+        {
+            const int current = instrument.indexOfGroup(&group);
+            robins = instrument.createGroup(group.name + kRoundRobinSuffix);
+            instrument.setCurrentGroup(current);
+            added.createdGroup = true;
+        }
+        robins->params.overlap = kRoundRobinTrigger;
+        added.roundRobinGroup = robins;
+    }
     SampleGroup::ZoneBatch batch(group);
+    SampleGroup::ZoneBatch robinBatch(*robins);
     const int total = (int) plan.zoneOrder.size();
     for (int k = 0; k < total; ++k)
     {
@@ -190,16 +205,16 @@ std::vector<std::string> AutoMapping::addZones(MInstrument& instrument, SampleGr
         auto zone = instrument.createZone(row.path, row.keyLow, row.keyHigh, row.velLow, row.velHigh, row.rootNote);
         if (zone == nullptr)
         {
-            failed.push_back(row.path);
+            added.failed.push_back(row.path);
             continue;
         }
         // Loading put a sampler chunk's unity note in place of the root; a note
         // in the name decides over it.
         if (row.rootFrom != RootSource::none)
             zone->params.rootNote = row.rootNote;
-        group.addZone(std::move(zone));
+        (row.roundRobin >= 0 ? robins : &group)->addZone(std::move(zone));
     }
-    return failed;
+    return added;
 }
 
 const char* AutoMapping::describe(RootSource source)

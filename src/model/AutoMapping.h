@@ -91,14 +91,23 @@ public:
     // order, round-robin positions ordered within each cell.
     static AutoMapPlan placeRows(std::vector<AutoMapRow> rows, const AutoMapOptions& options);
 
-    // Adds a zone per row to the group in the plan's order, with the row's
-    // ranges and root (over a sampler chunk's unity note when the name or the
-    // pitch decided it), and sets the group's overlap to "Round Robin Trigger" when
-    // the plan has round robins. progress gets (files done, total) before each
-    // file; false stops. Answers the paths that could not be loaded (skipped).
+    // Adds a zone per row in the plan's order, with the row's ranges and root
+    // (over a sampler chunk's unity note when the name or the pitch decided
+    // it). Round robins take turns only under "Round Robin Trigger", which
+    // would make every overlapping zone of a group take turns: they go to
+    // `group` with that rule when nothing else lies there, else to a new
+    // group named after it plus kRoundRobinSuffix. `group` stays current.
+    // progress gets (files done, total) before each file; false stops.
     // Message or job thread, like any zone edit.
-    static std::vector<std::string> addZones(MInstrument& instrument, SampleGroup& group, const AutoMapPlan& plan,
-                                             const AutoMapProgress& progress = {});
+    struct Added
+    {
+        std::vector<std::string> failed;           // paths that could not be loaded (skipped)
+        SampleGroup* roundRobinGroup = nullptr;    // the group the round robins went to, if any
+        bool createdGroup = false;                 // that group is new
+    };
+    static Added addZones(MInstrument& instrument, SampleGroup& group, const AutoMapPlan& plan,
+                          const AutoMapProgress& progress = {});
+    static constexpr const char* kRoundRobinSuffix = " Round Robin";
 
     // "name", "sampler chunk", "pitch" or "manual".
     static const char* describe(RootSource source);

@@ -201,26 +201,50 @@ TEST(AutoMapping, AddsTheZonesInOrderWithTheNamesRootOverTheSamplerChunk)
 
     MInstrument instrument;
     SampleGroup& group = *instrument.groupAt(0);
-    const auto failed = AutoMapping::addZones(instrument, group, plan);
-    EXPECT_EQ(failed, std::vector<std::string>({ dir.file("Gtr_D3_rr1.wav") }));
-    EXPECT_EQ(group.params.overlap, 1) << "Round Robin Trigger";
-    ASSERT_EQ(group.zoneCount(), 4);
+    const auto added = AutoMapping::addZones(instrument, group, plan);
+    EXPECT_EQ(added.failed, std::vector<std::string>({ dir.file("Gtr_D3_rr1.wav") }));
+
+    // The file without a round robin would take turns with those under the
+    // round-robin rule: the round robins get a group of their own.
+    ASSERT_EQ(instrument.groupCount(), 2);
+    SampleGroup& robins = *instrument.groupAt(1);
+    EXPECT_TRUE(added.createdGroup);
+    EXPECT_EQ(added.roundRobinGroup, &robins);
+    EXPECT_EQ(robins.name, "Default Group Round Robin");
+    EXPECT_EQ(robins.params.overlap, 1) << "Round Robin Trigger";
+    EXPECT_EQ(group.params.overlap, 0) << "Stack Trigger, as it was";
+    EXPECT_EQ(instrument.getCurrentGroup(), &group);
+
     const struct
     {
+        const SampleGroup* group;
+        int index;
         const char* file;
         int root, keyLow, keyHigh;
-    } expected[] = { { "Gtr_E2_rr1.wav", 52, 0, 54 }, { "Gtr_E2_rr2.wav", 52, 0, 54 }, { "Gtr_A2_rr1.wav", 57, 55, 63 },
-                     { "unnamed.wav", 70, 64, 127 } }; // the unreadable D3 takes no keys
-    for (int i = 0; i < 4; ++i)
+    } expected[] = { { &robins, 0, "Gtr_E2_rr1.wav", 52, 0, 54 }, { &robins, 1, "Gtr_E2_rr2.wav", 52, 0, 54 },
+                     { &robins, 2, "Gtr_A2_rr1.wav", 57, 55, 63 },
+                     { &group, 0, "unnamed.wav", 70, 64, 127 } }; // the unreadable D3 takes no keys
+    ASSERT_EQ(robins.zoneCount(), 3);
+    ASSERT_EQ(group.zoneCount(), 1);
+    for (const auto& e : expected)
     {
-        const SampleZone& zone = *group.zoneAt(i);
-        EXPECT_EQ(zone.samplePath(), dir.file(expected[i].file)) << i;
-        EXPECT_EQ(zone.params.rootNote, expected[i].root) << i;
-        EXPECT_EQ(zone.params.keyLow, expected[i].keyLow) << i;
-        EXPECT_EQ(zone.params.keyHigh, expected[i].keyHigh) << i;
+        const SampleZone& zone = *e.group->zoneAt(e.index);
+        EXPECT_EQ(zone.samplePath(), dir.file(e.file));
+        EXPECT_EQ(zone.params.rootNote, e.root) << e.file;
+        EXPECT_EQ(zone.params.keyLow, e.keyLow) << e.file;
+        EXPECT_EQ(zone.params.keyHigh, e.keyHigh) << e.file;
     }
     // The grid answers the round robins of E2 in order.
-    const auto cell = group.grid().at(52, 100);
+    const auto cell = robins.grid().at(52, 100);
     ASSERT_EQ(cell.size(), 2u);
-    EXPECT_EQ(cell[0], group.zoneAt(0));
+    EXPECT_EQ(cell[0], robins.zoneAt(0));
+
+    // Round robins alone in an empty group stay there, under the round-robin rule.
+    MInstrument second;
+    const AutoMapPlan robinsOnly = AutoMapping::placeRows({ rows[0], rows[1] }, options);
+    const auto alone = AutoMapping::addZones(second, *second.groupAt(0), robinsOnly);
+    EXPECT_FALSE(alone.createdGroup);
+    EXPECT_EQ(second.groupCount(), 1);
+    EXPECT_EQ(second.groupAt(0)->params.overlap, 1);
+    EXPECT_EQ(second.groupAt(0)->zoneCount(), 2);
 }

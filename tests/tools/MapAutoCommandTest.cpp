@@ -195,6 +195,17 @@ TEST(MapAutoCommand, TwentyFourFilesInThreeNamingStyles)
         EXPECT_EQ((int) (*group)["params"]["overlap"], style.overlap) << "round robins take turns";
     }
 
+    // Into a group that holds zones already, the round robins get their own.
+    const ToolRun again = orvel(dir, { "map", "project.qv2", "violin", "--auto", "--group", "piano" });
+    ASSERT_EQ(again.code, 0) << again.err;
+    const juce::var after = parse(orvel(dir, { "info", "project.qv2" }).out);
+    ASSERT_EQ(after["groups"].size(), 5) << "Default Group, violin, bass, piano and the new one";
+    EXPECT_EQ(after["groups"][4]["name"].toString(), "piano Round Robin");
+    EXPECT_EQ(savedZones(after["groups"][4]), styles[0].expected);
+    EXPECT_EQ((int) after["groups"][4]["params"]["overlap"], 1);
+    EXPECT_EQ((int) after["groups"][3]["params"]["overlap"], 0);
+    EXPECT_EQ(after["groups"][3]["zones"].size(), 8);
+
     // The other octave convention moves every named note down an octave.
     const ToolRun c4 = orvel(dir, { "map", "p.qv2", "violin", "--auto", "--dry-run", "--octave", "C4" });
     ASSERT_EQ(c4.code, 0) << c4.err;

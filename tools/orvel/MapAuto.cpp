@@ -84,7 +84,7 @@ std::string autoMapJson(const AutoMapPlan& plan, OctaveConvention octaves)
     json.key("octaves").value(octaves == OctaveConvention::middleCIsC3 ? "C3=60" : "C4=60");
     json.key("velocityLayers").value(plan.velocityLayers);
     json.key("roundRobinPositions").value(plan.roundRobinPositions);
-    json.key("overlap").value(plan.roundRobin ? "Round Robin Trigger" : "unchanged");
+    json.key("roundRobin").value(plan.roundRobin);
     json.key("zones").beginArray();
     for (int index : plan.zoneOrder)
     {

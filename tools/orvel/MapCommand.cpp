@@ -88,14 +88,14 @@ void spreadUnplaced(AutoMapPlan& plan, const Arrangement& a)
 // Adds the plan's zones in its order; answers the number of files that failed.
 int addPlannedZones(MInstrument& instrument, SampleGroup& group, const AutoMapPlan& plan, ProgressBar& bar)
 {
-    const auto failed = AutoMapping::addZones(instrument, group, plan, [&](int done, int total) {
+    const auto added = AutoMapping::addZones(instrument, group, plan, [&](int done, int total) {
         bar.update((float) done / (float) total, "loading " + plan.rows[(size_t) plan.zoneOrder[(size_t) done]].path);
         return true;
     });
     bar.clear();
-    for (const std::string& path : failed)
+    for (const std::string& path : added.failed)
         std::cerr << "orvel map: unable to load sample: " << path << "\n";
-    return (int) failed.size();
+    return (int) added.failed.size();
 }
 
 int runAuto(const Arguments& args, const Arrangement& a, const std::string& out)
@@ -220,7 +220,9 @@ const CommandRegistration registration({
     "                     halfway to its neighbours and out to the --keys bounds;\n"
     "                     velocity layers (v1, pp..ff, a number after the note)\n"
     "                     split --vels in order; round robins (rr1, seq2) take\n"
-    "                     turns (the group's overlap becomes Round Robin Trigger).\n"
+    "                     turns: the group's overlap becomes Round Robin Trigger,\n"
+    "                     or, when other zones lie in the group, they go to a new\n"
+    "                     group named after it plus \" Round Robin\".\n"
     "                     Folders stand for their audio files. Files nothing\n"
     "                     places are spread by the options above. Prints the\n"
     "                     placement as JSON.\n"
