@@ -104,6 +104,14 @@ int runAuto(const Arguments& args, const Arrangement& a, const std::string& out)
     const auto samples = expandSampleArguments(arguments);
     if (!samples)
         return kExitFailure;
+    const bool dryRun = args.has("--dry-run");
+    // The project first: a damaged one is refused before the slow part.
+    MInstrument instrument;
+    std::error_code ec;
+    if (!dryRun && std::filesystem::exists(out, ec))
+        if (const int code = loadProject(instrument, out, args.has("--allow-missing"), "map"); code != kExitOk)
+            return code;
+
     AutoMapOptions options;
     options.lowKey = a.lowKey, options.highKey = a.highKey;
     options.lowVelocity = a.lowVelocity, options.highVelocity = a.highVelocity;
@@ -113,14 +121,9 @@ int runAuto(const Arguments& args, const Arrangement& a, const std::string& out)
         return kExitUsage;
     spreadUnplaced(*plan, a);
     std::cout << autoMapJson(*plan, options.octaves) << "\n";
-    if (args.has("--dry-run"))
+    if (dryRun)
         return kExitOk;
 
-    MInstrument instrument;
-    std::error_code ec;
-    if (std::filesystem::exists(out, ec))
-        if (const int code = loadProject(instrument, out, args.has("--allow-missing"), "map"); code != kExitOk)
-            return code;
     SampleGroup* group = targetGroup(instrument, args.value("--group"));
     const int skipped = addPlannedZones(instrument, *group, *plan, bar);
     if (const int code = saveInstrument(instrument, out, false, "map"); code != kExitOk)
