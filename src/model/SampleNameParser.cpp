@@ -201,6 +201,23 @@ bool varies(const Column& column)
             values.insert(t->value);
     return values.size() > 1;
 }
+// Numbers that count the files (1, 2, 3... or from 0), written without the
+// three digits of a note number ("Kick 1" .. "Kick 24"): takes, not keys.
+bool isTakeCount(const Column& column)
+{
+    std::set<int> values;
+    for (const Token* t : column)
+        if (t != nullptr)
+        {
+            if (t->text.size() >= 3)
+                return false;
+            values.insert(t->value);
+        }
+    if (values.empty())
+        return false;
+    const int low = *values.begin(), high = *values.rbegin();
+    return (low == 0 || low == 1) && high - low + 1 == (int) values.size();
+}
 } // namespace
 
 std::optional<int> SampleNameParser::dynamicLevel(std::string_view token)
@@ -271,11 +288,14 @@ std::vector<SampleNameInfo> SampleNameParser::parseFolder(const std::vector<std:
             && std::all_of(column.begin(), column.end(), [](const Token* t) { return t == nullptr || t->value <= 127; }))
             numbers.push_back(&column);
     const Column* noteNumbers = nullptr;
-    if (noteColumn == nullptr && !numbers.empty())
-    {
-        noteNumbers = numbers.front();
-        numbers.erase(numbers.begin());
-    }
+    if (noteColumn == nullptr)
+        for (auto it = numbers.begin(); it != numbers.end(); ++it)
+            if (!isTakeCount(**it))
+            {
+                noteNumbers = *it;
+                numbers.erase(it);
+                break;
+            }
     // A velocity number follows the note in every name ("Str_C3_2",
     // "piano_060_080"); a varying number before it is a take or track number.
     if (const Column* notes = noteColumn != nullptr ? noteColumn : noteNumbers; velocityColumn == nullptr && notes != nullptr)
