@@ -72,6 +72,25 @@ TEST(PitchDetector, NoteNumberAndCentsOfTheEstimate)
     EXPECT_NEAR(e.cents(), 30.0f, 3.0f);
 }
 
+TEST(PitchDetector, VibratoGivesTheCentreNote)
+{
+    // A bowed A3 with a 5.5 Hz vibrato of +-25 cents.
+    const double rate = 44100.0, centre = 220.0;
+    std::vector<float> frames(66150);
+    double phase = 0.0;
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        const double t = (double) i / rate;
+        const double f = centre * std::pow(2.0, 0.25 / 12.0 * std::sin(2.0 * M_PI * 5.5 * t));
+        phase += 2.0 * M_PI * f / rate;
+        frames[i] = (float) (0.4 * std::min(1.0, t / 0.05) * (std::sin(phase) + 0.5 * std::sin(2.0 * phase)));
+    }
+    const PitchEstimate e = PitchDetector(rate).analyse(frames.data(), (int64_t) frames.size());
+    ASSERT_TRUE(e.pitched);
+    EXPECT_EQ(e.midiNote(), 57);
+    EXPECT_LT(std::abs(centsOff(e.frequency, centre)), 15.0f);
+}
+
 TEST(PitchDetector, NoiseSilenceAndClicksHaveNoPitch)
 {
     PitchDetector detector(44100.0);
