@@ -519,6 +519,22 @@ void SfzImporter::assignChokeClusters()
     std::map<int, std::set<int>> members;
     for (int g : linked)
         members[root(g)].insert(g);
+    // A cluster keeps the lowest SFZ group number it holds where that fits our
+    // 1 to 20, so that our own exports read back with the same numbers.
+    std::set<int> taken;
+    for (const auto& [r, m] : members)
+        if (const int g = *m.begin(); g >= 1 && g <= kMaxChokeClusters && taken.insert(g).second)
+            clusterOfRoot[r] = g;
+    auto nextFree = [&]() {
+        for (int c = 1; c <= kMaxChokeClusters; ++c)
+            if (taken.count(c) == 0)
+            {
+                taken.insert(c);
+                return c;
+            }
+        return 0;
+    };
+    std::set<int> described;
     for (Plan& p : plans)
     {
         if (p.chokeGroup == 0 || linked.count(p.chokeGroup) == 0)
@@ -526,9 +542,9 @@ void SfzImporter::assignChokeClusters()
         const int r = root(p.chokeGroup);
         auto it = clusterOfRoot.find(r);
         if (it == clusterOfRoot.end())
+            it = clusterOfRoot.emplace(r, nextFree()).first;
+        if (described.insert(r).second)
         {
-            const int next = (int) clusterOfRoot.size() + 1;
-            it = clusterOfRoot.emplace(r, next <= kMaxChokeClusters ? next : 0).first;
             if (it->second == 0)
                 result.add("", "more than 20 exclusive groups: group=" + std::to_string(p.chokeGroup)
                                    + " and the groups it stops are not carried over");

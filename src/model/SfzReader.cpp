@@ -33,6 +33,15 @@ std::string trim(const std::string& s)
     return s.substr(b, e - b);
 }
 
+// "<name>" at `at`: a header, which ends any value before it.
+bool startsHeader(const std::string& line, size_t at)
+{
+    size_t i = at + 1;
+    while (i < line.size() && std::isalpha((unsigned char) line[i]) != 0)
+        ++i;
+    return i > at + 1 && i < line.size() && line[i] == '>';
+}
+
 // Removes // and /* */ comments, keeping every newline so that lines stay counted.
 std::string stripComments(const std::string& text)
 {
@@ -361,7 +370,7 @@ bool SfzReader::parseLine(std::string raw, const SfzSource& at, const std::strin
         size_t valueStart = nameEnd + 1, valueEnd = valueStart, next = line.size();
         for (size_t j = valueStart; j < line.size(); ++j)
         {
-            if (line[j] == '<' && (j == valueStart || isSpace(line[j - 1])))
+            if (line[j] == '<' && startsHeader(line, j))
             {
                 next = j;
                 break;
@@ -374,7 +383,7 @@ bool SfzReader::parseLine(std::string raw, const SfzSource& at, const std::strin
             size_t e = k;
             while (e < line.size() && isNameChar(line[e]))
                 ++e;
-            if ((e > k && e < line.size() && line[e] == '=') || (k < line.size() && line[k] == '<'))
+            if ((e > k && e < line.size() && line[e] == '=') || (k < line.size() && startsHeader(line, k)))
             {
                 next = k;
                 break;
