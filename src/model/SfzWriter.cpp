@@ -218,6 +218,7 @@ bool SfzWriter::write(const std::string& sfzPath, const Options& opts)
         if (!writeGroup(out, *instrument.groupAt(g), g, switchLow, switchHigh))
             return false;
 
+    fs::create_directories(target.parent_path(), ec);
     const std::string temp = target.string() + ".tmp";
     FILE* f = platform::openFile(temp, "wb");
     if (f == nullptr)
