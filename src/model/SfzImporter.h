@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/SfzReader.h"
+#include "model/SfzRegionMapper.h"
 #include "model/SfzReport.h"
 
 #include <map>
@@ -39,21 +40,17 @@ public:
     bool import(const std::string& path) { return import(path, Options()); }
     const SfzReport& report() const { return result; }
 
-    // Our zone and group values that one region maps to.
-    struct Plan;
-
 private:
     void planRegions(const SfzDocument& doc);
-    std::optional<Plan> planRegion(const SfzRegion& region, const SfzDocument& doc);
     void assignChokeClusters();
     void createGroupsAndZones(const SfzDocument& doc);
-    std::unique_ptr<SampleZone> loadZone(const Plan& plan, float progress, const std::string& groupName);
+    std::unique_ptr<SampleZone> loadZone(const SfzRegionPlan& plan, float progress, const std::string& groupName);
     void applyInstrumentFilter();
     void selectInitialGroups(const SfzDocument& doc);
 
     MInstrument& instrument;
     SfzReport result;
-    std::vector<Plan> plans;
+    std::vector<SfzRegionPlan> plans;
     int octaveOffset = 0, noteOffset = 0;
     std::map<int, int> initialControllers;
     std::optional<int> switchDefault;
