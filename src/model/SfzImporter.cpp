@@ -1,6 +1,5 @@
 #include "model/SfzImporter.h"
 
-
 #include "engine/MSoundFile.h"
 #include "model/MInstrument.h"
 #include "model/SampleGroup.h"
@@ -11,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <numeric>
 #include <set>
 #include <tuple>
 
