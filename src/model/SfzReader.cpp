@@ -71,11 +71,18 @@ std::string stripComments(const std::string& text)
     return out;
 }
 
-// Inside the folder or the folder itself, compared on normalised absolute paths.
+// Inside the folder or the folder itself, compared on the paths with links
+// resolved, so that a link inside the library cannot lead out of it.
 bool isInside(const fs::path& file, const fs::path& folder)
 {
-    const fs::path f = file.lexically_normal();
-    const fs::path d = folder.lexically_normal();
+    std::error_code ec1, ec2;
+    fs::path f = fs::weakly_canonical(file, ec1);
+    fs::path d = fs::weakly_canonical(folder, ec2);
+    if (ec1 || ec2)
+    {
+        f = file.lexically_normal();
+        d = folder.lexically_normal();
+    }
     auto fi = f.begin();
     for (auto di = d.begin(); di != d.end(); ++di, ++fi)
     {

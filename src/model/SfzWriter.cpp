@@ -19,6 +19,7 @@ namespace
 namespace fs = std::filesystem;
 
 constexpr int64_t kExtractChunkFrames = 65536;
+constexpr double kMaxSfzVolumeDb = 6.0;
 
 std::string num(double v)
 {
@@ -323,6 +324,8 @@ bool SfzWriter::writeRegion(std::string& out, SampleGroup& group, SampleZone& zo
     line += "\n";
 
     const double gain = (double) z.gain + g.gain + instrument.params.volume;
+    if (gain > kMaxSfzVolumeDb)
+        result.add(where, "volume " + num(gain) + " dB is above +6 dB, where SFZ players may limit it");
     const double pan = std::clamp((double) z.pan + g.pan, -1.0, 1.0);
     const double cents = (double) z.tune + 100.0 * g.tune;
     line += "volume=" + num(gain) + " pan=" + num(pan * 100.0) + " tune=" + num(cents);

@@ -135,6 +135,10 @@ TEST(SfzReaderTest, HostileInputStopsWithAMessageNamingFileAndLine)
     writeText(dir.path() / "outside.sfz", "<region> sample=o.wav\n");
     writeText(lib / "sub" / "escape2.sfz", "#include \"../../outside.sfz\"\n");
     writeText(lib / "escape3.sfz", "#include \"sub/../../outside.sfz\"\n");
+    writeText(dir.path() / "elsewhere" / "x.sfz", "<region> sample=x.wav\n");
+    std::error_code linkError;
+    std::filesystem::create_directory_symlink(dir.path() / "elsewhere", lib / "link", linkError);
+    writeText(lib / "linked.sfz", "#include \"link/x.sfz\"\n");
     writeText(lib / "missing.sfz", "<region> sample=a.wav\n#include \"nothere.sfz\"\n");
     writeText(lib / "unquoted.sfz", "#include nothere.sfz\n");
     writeText(lib / "header.sfz", "<region sample=a.wav\n");
@@ -168,6 +172,7 @@ TEST(SfzReaderTest, HostileInputStopsWithAMessageNamingFileAndLine)
         { "escape.sfz", "escape.sfz:1", "outside the library's folder" },
         { "sub/escape2.sfz", "escape2.sfz:1", "outside the library's folder" },
         { "escape3.sfz", "escape3.sfz:1", "outside the library's folder" },
+        { "linked.sfz", "linked.sfz:1", "outside the library's folder" }, // a link inside leads out
         { "missing.sfz", "missing.sfz:2", "cannot open" },
         { "unquoted.sfz", "unquoted.sfz:1", "double quotes" },
         { "header.sfz", "header.sfz:1", "not closed" },
@@ -179,6 +184,8 @@ TEST(SfzReaderTest, HostileInputStopsWithAMessageNamingFileAndLine)
     };
     for (const Case& c : cases)
     {
+        if (linkError && std::string(c.file) == "linked.sfz")
+            continue;
         SfzReader reader(small);
         EXPECT_FALSE(reader.read((lib / c.file).string())) << c.file;
         EXPECT_EQ(reader.error().rfind(c.where, 0), 0u) << c.file << ": " << reader.error();
