@@ -67,6 +67,7 @@ bool SfzImporter::import(const std::string& path, const Options& options)
     planRegions(doc);
     assignChokeClusters();
     createGroupsAndZones(doc);
+    reportSoundingSwitchKeys();
     applyInstrumentFilter();
     selectInitialGroups(doc);
     instrument.applyParameters();
@@ -308,6 +309,28 @@ void SfzImporter::createGroupsAndZones(const SfzDocument& doc)
             group->recomputeGroup();
         }
     }
+}
+
+void SfzImporter::reportSoundingSwitchKeys()
+{
+    int low = 128, high = -1;
+    for (const SfzRegionPlan& p : plans)
+        if (p.switchLow || p.switchHigh)
+        {
+            low = std::min(low, p.switchLow.value_or(p.switchHigh.value_or(0)));
+            high = std::max(high, p.switchHigh.value_or(p.switchLow.value_or(127)));
+        }
+    for (const SampleGroup* g : created)
+        for (int z = 0; z < g->zoneCount(); ++z)
+        {
+            const ZoneParams& p = g->zoneAt(z)->params;
+            if (p.keyLow <= high && p.keyHigh >= low)
+            {
+                result.add("", "key switches " + std::to_string(low) + "-" + std::to_string(high)
+                                   + " also play the zones mapped there (SFZ keeps the switch range silent)");
+                return;
+            }
+        }
 }
 
 void SfzImporter::applyInstrumentFilter()

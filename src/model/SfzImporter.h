@@ -45,6 +45,7 @@ private:
     void assignChokeClusters();
     void createGroupsAndZones(const SfzDocument& doc);
     std::unique_ptr<SampleZone> loadZone(const SfzRegionPlan& plan, float progress, const std::string& groupName);
+    void reportSoundingSwitchKeys();
     void applyInstrumentFilter();
     void selectInitialGroups(const SfzDocument& doc);
 

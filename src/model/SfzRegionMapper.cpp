@@ -308,8 +308,11 @@ std::optional<SfzRegionPlan> SfzRegionMapper::map(const SfzRegion& region, const
         plan.selectionValue = *k;
         ruleNames.push_back("sw_last");
     }
-    for (const char* name : { "sw_lokey", "sw_hikey" })
-        get(name); // the switch key itself selects; the range is only its frame
+    // The switch range: SFZ keeps those keys silent, our switch keys play what lies there.
+    if (auto k = key("sw_lokey"))
+        plan.switchLow = *k;
+    if (auto k = key("sw_hikey"))
+        plan.switchHigh = *k;
     if (auto k = key("sw_default"))
         switchDefault = *k;
     for (const auto& [name, op] : region.opcodes)

@@ -28,6 +28,7 @@ struct SfzRegionPlan
     int output = 0;
     int seqLength = 1, seqPosition = 1;
     int chokeGroup = 0, offBy = 0;
+    std::optional<int> switchLow, switchHigh; // sw_lokey, sw_hikey
     // Filter wish: 0 none, 1 low pass, 2 high pass; cutoff Hz.
     int filterType = 0;
     double cutoffHz = 0.0;

@@ -54,6 +54,7 @@ TEST_F(SfzImportTest, EachMappedOpcode)
         const char* opcodes;
         std::function<void(const SampleGroup&, const ZoneParams&, const MInstrument&)> check;
         const char* reportFragment; // expected on line 1 of lib.sfz, or null for a clean import
+        const char* where = "lib.sfz:1";
     };
     const auto near = [](double a, double b) { return std::abs(a - b) < 0.01; };
     const Case cases[] = {
@@ -90,8 +91,9 @@ TEST_F(SfzImportTest, EachMappedOpcode)
         { "group=4", [](auto&, auto& z, auto&) { EXPECT_EQ(z.chokeCluster, 0); }, nullptr },
         { "trigger=release", [](auto& g, auto&, auto&) { EXPECT_EQ(g.params.releaseTrigger, 1); }, nullptr },
         { "trigger=legato", [](auto& g, auto&, auto&) { EXPECT_EQ(g.params.releaseTrigger, 0); }, "every note-on" },
-        { "sw_lokey=c1 sw_hikey=e1 sw_last=d1",
+        { "sw_lokey=c1 sw_hikey=e1 sw_last=d1 lokey=40",
           [](auto& g, auto&, auto&) { EXPECT_EQ(g.params.selection, 2); EXPECT_EQ(g.params.keySwitch, 26); }, nullptr },
+        { "sw_lokey=c1 sw_hikey=e1 sw_last=d1", [](auto&, auto&, auto&) {}, "key switches 24-28 also play", "" },
         { "locc64=64 hicc64=127",
           [](auto& g, auto&, auto&) { EXPECT_EQ(g.params.selection, 3); EXPECT_EQ(g.params.ccNumber, 64);
                                       EXPECT_EQ(g.params.ccRangeLow, 64); EXPECT_EQ(g.params.ccRangeHigh, 127); }, nullptr },
@@ -120,7 +122,7 @@ TEST_F(SfzImportTest, EachMappedOpcode)
         ASSERT_EQ(fresh.groupAt(1)->zoneCount(), 1);
         c.check(*fresh.groupAt(1), fresh.groupAt(1)->zoneAt(0)->params, fresh);
         if (c.reportFragment != nullptr)
-            EXPECT_TRUE(reported(one.report(), "lib.sfz:1", c.reportFragment)) << one.report().format();
+            EXPECT_TRUE(reported(one.report(), c.where, c.reportFragment)) << one.report().format();
         else
             EXPECT_TRUE(one.report().entries().empty()) << one.report().format();
     }
