@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <set>
 #include <tuple>
 
@@ -71,6 +70,7 @@ bool SfzImporter::import(const std::string& path, const Options& options)
     applyInstrumentFilter();
     selectInitialGroups(doc);
     instrument.applyParameters();
+    plans.clear(); // they point into the document
     return true;
 }
 
@@ -93,7 +93,7 @@ void SfzImporter::assignChokeClusters()
     // Exclusive groups linked by off_by become one choke cluster: each zone of
     // a cluster stops the others, which is all our zones can say.
     std::map<int, int> parent;
-    std::function<int(int)> root = [&](int g) {
+    auto root = [&](int g) {
         while (parent[g] != g)
             g = parent[g] = parent[parent[g]];
         return g;
