@@ -62,5 +62,6 @@ namespace fuzztarget
 int projectFile(const uint8_t* data, size_t size);
 int exportedInstrument(const uint8_t* data, size_t size);
 int exsImport(const uint8_t* data, size_t size);
+int sfzImport(const uint8_t* data, size_t size);
 int waveFile(const uint8_t* data, size_t size);
 } // namespace fuzztarget

@@ -8,6 +8,7 @@
 #include "engine/MWaveFile.h"
 #include "model/ExportedInstrumentReader.h"
 #include "model/ExsImporter.h"
+#include "model/SfzImporter.h"
 #include "model/MInstrument.h"
 #include "support/TestSupport.h"
 
@@ -32,6 +33,7 @@ const Target kTargets[] = {
     { fuzzsupport::kProjectSeeds, fuzztarget::projectFile },
     { fuzzsupport::kExportedSeeds, fuzztarget::exportedInstrument },
     { fuzzsupport::kExsSeeds, fuzztarget::exsImport },
+    { fuzzsupport::kSfzSeeds, fuzztarget::sfzImport },
     { fuzzsupport::kWaveSeeds, fuzztarget::waveFile },
 };
 
@@ -95,6 +97,17 @@ void expectValid(const fs::path& seeds, const std::string& samples)
         EXPECT_TRUE(importer.import(entry.path().string()));
         EXPECT_GE(importer.report().zonesCreated, 1) << entry.path();
         EXPECT_TRUE(importer.report().skippedZones.empty()) << entry.path();
+    }
+    for (const auto& entry : fs::directory_iterator(seeds / fuzzsupport::kSfzSeeds))
+    {
+        // Seeds name the samples of the workspace, beside which the harness reads them.
+        const std::string path = samples + "/seed.sfz";
+        fs::copy_file(entry.path(), path, fs::copy_options::overwrite_existing);
+        MInstrument instrument;
+        SfzImporter importer(instrument);
+        EXPECT_TRUE(importer.import(path)) << importer.report().error;
+        EXPECT_GE(importer.report().zonesCreated, 2) << entry.path();
+        EXPECT_TRUE(importer.report().complete()) << entry.path() << "\n" << importer.report().format();
     }
     for (const auto& entry : fs::directory_iterator(seeds / fuzzsupport::kWaveSeeds))
     {

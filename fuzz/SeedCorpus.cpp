@@ -151,6 +151,28 @@ bool writeExsSeeds(const fs::path& out)
     return writeFile(out / kExsSeeds / "classic.exs", buildExs(classic)) && ok;
 }
 
+bool writeSfzSeeds(const fs::path& out)
+{
+    const std::string a = kSampleNames[0], b = kSampleNames[1], c = kSampleNames[2];
+    const std::pair<const char*, std::string> seeds[] = {
+        { "layers.sfz", "// velocity layers\n<control> octave_offset=0\n#define $LO 1\n"
+                        "<global> ampeg_release=0.2\n<group> group_label=Soft lovel=$LO hivel=63\n"
+                        "<region> sample=" + a + " lokey=c3 hikey=b4 pitch_keycenter=c4 loop_mode=loop_continuous\n"
+                        "<group> group_label=Loud lovel=64 hivel=127 /* block */ volume=-3\n"
+                        "<region> sample=" + b + " lokey=48 hikey=71 tune=-150 offset=10 end=200\n" },
+        { "rules.sfz", "<group> seq_length=2\n<region> sample=" + a + " key=60 seq_position=1\n"
+                       "<region> sample=" + b + " key=60 seq_position=2\n"
+                       "<group> trigger=release\n<region> sample=" + c + " key=61 ampeg_sustain=0\n"
+                       "<group> sw_lokey=24 sw_hikey=25 sw_last=24 sw_default=24\n<region> sample=" + a + " key=62\n"
+                       "<group> locc64=64 hicc64=127 lochan=2 hichan=2\n<region> sample=" + b + " key=63 group=1 off_by=1\n"
+                       "<region> sample=" + c + " key=64 lorand=0 hirand=0.5 cutoff=800 fil_type=lpf_2p\n" },
+    };
+    bool ok = true;
+    for (const auto& [name, text] : seeds)
+        ok = writeFile(out / kSfzSeeds / name, std::vector<uint8_t>(text.begin(), text.end())) && ok;
+    return ok;
+}
+
 bool writeWaveSeeds(const fs::path& out)
 {
     using testsupport::WavWriter;
@@ -178,11 +200,12 @@ bool writeSeeds(const std::string& folder)
 {
     const fs::path out = folder;
     const fs::path samples = out / "samples";
-    for (const char* sub : { kProjectSeeds, kExportedSeeds, kExsSeeds, kWaveSeeds, "samples" })
+    for (const char* sub : { kProjectSeeds, kExportedSeeds, kExsSeeds, kSfzSeeds, kWaveSeeds, "samples" })
         fs::create_directories(out / sub);
     writeSampleFiles(samples.string());
     bool ok = writeInstrumentSeeds(out, samples);
     ok = writeExsSeeds(out) && ok;
+    ok = writeSfzSeeds(out) && ok;
     ok = writeWaveSeeds(out) && ok;
     // The sample files are fine WAV seeds too.
     for (const char* name : kSampleNames)

@@ -8,6 +8,7 @@ namespace fuzzsupport
 constexpr const char* kProjectSeeds = "project_file";
 constexpr const char* kExportedSeeds = "exported_instrument";
 constexpr const char* kExsSeeds = "exs_import";
+constexpr const char* kSfzSeeds = "sfz_import";
 constexpr const char* kWaveSeeds = "wave_file";
 
 // Writes small valid inputs for every target into one sub-folder per target
