@@ -14,8 +14,5 @@ inline constexpr const char* kEditorVersion = "2.10.3";
 // The instrument file format version the engine writes.
 inline constexpr int kEngineVersion = 21003;
 
-// The product manual (a PDF document on the maker's web site).
-inline constexpr const char* kManualUrl = "https://orvel.example/manuals/OrvelSamplerEditor.pdf";
-
 inline constexpr unsigned int kBackgroundColour = 0xFFD3D3D3;
 } // namespace appinfo

@@ -2,9 +2,14 @@
 
 #include "app/AppInfo.h"
 #include "app/AppSettings.h"
+#include "app/CDialogWindow.h"
 #include "app/CPrefWindow.h"
 #include "app/CommandIds.h"
 #include "app/MessageBoxes.h"
+#include "app/UpdateChecker.h"
+#include "service/CExportDlg.h"
+#include "service/WebAddresses.h"
+#include "service/WebBrowser.h"
 
 CMainComponent::CMainComponent()
 {
@@ -28,6 +33,9 @@ CMainComponent::CMainComponent()
         messageboxes::showAsync(juce::MessageBoxIconType::WarningIcon, appinfo::kProductName, audioStartError);
 
     prefWindow = std::make_unique<CPrefWindow>(deviceManager);
+    exportDlg = new CExportDlg(*settings, webaddresses::serviceUrl());
+    pluginWindow = std::make_unique<CDialogWindow>("Player Plugins", exportDlg, 600, 500);
+    updateChecker = std::make_unique<UpdateChecker>();
 
     // Covers everything, the toolbar the window adds later included.
     loadingOverlay.setAlwaysOnTop(true);
@@ -40,6 +48,9 @@ CMainComponent::~CMainComponent()
     deviceManager.removeMidiInputDeviceCallback({}, this);
     deviceManager.removeAudioCallback(this);
     keyboardState.removeListener(this);
+    // Cancels any call still waiting for a server.
+    updateChecker.reset();
+    pluginWindow.reset();
     prefWindow.reset();
     writeSettings();
     deviceManager.closeAudioDevice();
@@ -89,6 +100,8 @@ bool CMainComponent::isCommandAvailable(int commandId) const
     case commands::exitApp:
     case commands::about:
     case commands::documentation:
+    case commands::generatePlugin:
+    case commands::checkForUpdates:
         return true;
     default:
         return false;
@@ -111,6 +124,12 @@ bool CMainComponent::performCommand(int commandId)
         break;
     case commands::documentation:
         openManual();
+        break;
+    case commands::generatePlugin:
+        showPluginWindow();
+        break;
+    case commands::checkForUpdates:
+        checkForUpdates();
         break;
     default:
         break;
@@ -138,10 +157,22 @@ void CMainComponent::showAbout()
 
 void CMainComponent::openManual()
 {
-    if (!juce::URL(appinfo::kManualUrl).launchInDefaultBrowser())
+    if (!webbrowser::open(webaddresses::kManualUrl))
         messageboxes::showAsync(juce::MessageBoxIconType::WarningIcon, appinfo::kProductName,
                                 juce::String("No web browser could be started. The manual is at\n")
-                                    + appinfo::kManualUrl);
+                                    + webaddresses::kManualUrl);
+}
+
+void CMainComponent::showPluginWindow()
+{
+    pluginWindow->setVisible(true);
+    pluginWindow->toFront(true);
+    exportDlg->refresh();
+}
+
+void CMainComponent::checkForUpdates()
+{
+    updateChecker->check();
 }
 
 // --- Document ---

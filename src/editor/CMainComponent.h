@@ -10,7 +10,10 @@
 #include <array>
 #include <memory>
 
+class CDialogWindow;
+class CExportDlg;
 class CPrefWindow;
+class UpdateChecker;
 
 // The main window's content: owns the instrument, the settings, the audio
 // device manager and the keyboard state, and is the bridge between the
@@ -61,6 +64,9 @@ public:
     juce::AudioDeviceManager& getDeviceManager() { return deviceManager; }
     juce::MidiKeyboardState& getKeyboardState() { return keyboardState; }
     CPrefWindow& getPrefWindow() { return *prefWindow; }
+    CDialogWindow& getPluginWindow() { return *pluginWindow; }
+    CExportDlg& getExportDlg() { return *exportDlg; }
+    UpdateChecker& getUpdateChecker() { return *updateChecker; }
     CLoadingComponent& getLoadingOverlay() { return loadingOverlay; }
     // The error the device manager gave at start (empty when a device opened).
     const juce::String& getAudioStartError() const { return audioStartError; }
@@ -88,6 +94,8 @@ private:
     void togglePreferences();
     void showAbout();
     void openManual();
+    void showPluginWindow();
+    void checkForUpdates();
     void renderThroughScratch(float* const* outputs, int numOutputs, int numSamples) noexcept;
 
     MInstrument instrument;
@@ -107,6 +115,9 @@ private:
     juce::AudioBuffer<float> scratch;
 
     std::unique_ptr<CPrefWindow> prefWindow;
+    std::unique_ptr<CDialogWindow> pluginWindow;
+    CExportDlg* exportDlg = nullptr; // owned by pluginWindow
+    std::unique_ptr<UpdateChecker> updateChecker;
     CLoadingComponent loadingOverlay;
 
     juce::String documentPath;
