@@ -142,12 +142,12 @@ TEST(EditorApp, FirstStartShowsTheDefaultWindowAndASecondStartRestoresAMovedOne)
         EXPECT_EQ(menu.getMenuBarNames(), juce::StringArray({ "File", "Edit", "Help" }));
         EXPECT_EQ(describeMenu(menu, 0),
                   juce::StringArray({ "~New", "~Open...", "~Import EXS24 file ...", "~Save", "~Save As...", "---",
-                                      "~Export Instrument...", "~Generate Plugin...", "---", "Preferences...", "---",
+                                      "~Export Instrument...", "Generate Plugin...", "---", "Preferences...", "---",
                                       "Exit" }));
         EXPECT_EQ(describeMenu(menu, 1), juce::StringArray({ "~Add Group", "~Add Samples...", "---",
                                                              "~Toggle Table/Map View", "---",
                                                              "~Player GUI Editor ..." }));
-        EXPECT_EQ(describeMenu(menu, 2), juce::StringArray({ "About Orvel Samlper...", "~Check For Updates...",
+        EXPECT_EQ(describeMenu(menu, 2), juce::StringArray({ "About Orvel Samlper...", "Check For Updates...",
                                                              "Documentation..." }));
 
         // The toolbar's default set, each button with its command's name.

@@ -6,6 +6,7 @@
 
 #include "app/AppSettings.h"
 #include "app/CDialogWindow.h"
+#include "app/CLookAndFeel.h"
 #include "app/CommandIds.h"
 #include "app/MessageBoxes.h"
 #include "editor/CMainComponent.h"
@@ -25,7 +26,17 @@ const juce::String kWinLink = "https://builds.orvel.example/abcd/win.zip";
 class PlayerPlugins : public ::testing::Test
 {
 protected:
-    void SetUp() override { messageboxes::clearHistory(); }
+    void SetUp() override
+    {
+        messageboxes::clearHistory();
+        juce::LookAndFeel::setDefaultLookAndFeel(&look);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    }
 
     std::unique_ptr<juce::PropertiesFile> openSettings() const
     {
@@ -74,8 +85,7 @@ protected:
     {
         if (window != nullptr && guiAvailable())
         {
-            auto image = window->getContentComponent()->createComponentSnapshot(
-                window->getContentComponent()->getLocalBounds());
+            auto image = window->createComponentSnapshot(window->getLocalBounds());
             juce::FileOutputStream out(outputFolder().getChildFile(name + ".png"));
             out.setPosition(0);
             out.truncate();
@@ -83,6 +93,7 @@ protected:
         }
     }
 
+    CLookAndFeel look;
     testsupport::TempDir dir;
     juce::File settingsFile { juce::File(dir.path().string()).getChildFile("appsettings.dat") };
     std::unique_ptr<juce::PropertiesFile> settings = openSettings();

@@ -4,10 +4,11 @@
 #include "service/ServiceTestSupport.h"
 
 #include "app/AppInfo.h"
+#include "app/CEditorApp.h"
+#include "app/CMainWindow.h"
 #include "app/CommandIds.h"
 #include "app/MessageBoxes.h"
 #include "app/UpdateChecker.h"
-#include "editor/CMainComponent.h"
 #include "service/WebAddresses.h"
 
 #include <gtest/gtest.h>
@@ -136,21 +137,39 @@ TEST(UpdateCheck, QuittingDoesNotWaitForASlowServer)
     EXPECT_TRUE(messageboxes::history().empty());
 }
 
-TEST(UpdateCheck, HelpMenuCommandOffersTheDownloadPage)
+TEST(UpdateCheck, HelpMenuItemOffersTheDownloadPage)
 {
+    if (!guiAvailable())
+        GTEST_SKIP() << "no display (run the tests under xvfb-run)";
     FreshSettings settings;
     TestHttpServer server([](const Request&) { return Response { 200, "2.11.0" }; });
     ScopedEnv updateUrl(webaddresses::kUpdateVariable, server.url("/latest"));
     ScopedEnv downloadUrl(webaddresses::kDownloadVariable, kDownloadPage);
     BrowserRecorder browser;
-    CMainComponent editor;
-    messageboxes::clearHistory();
-    ASSERT_TRUE(editor.isCommandAvailable(commands::checkForUpdates));
+    CEditorApp app;
+    app.initialise({});
+    waitUntil([] { return false; }, 200);
+    auto& menu = app.getMainWindow()->getMenu();
 
+    // The item under "Help", chosen the way the menu bar does it.
+    const juce::PopupMenu::Item* item = nullptr;
+    const auto names = menu.getMenuBarNames();
+    const auto help = menu.getMenuForIndex(names.indexOf("Help"), "Help");
+    for (juce::PopupMenu::MenuItemIterator it(help); it.next();)
+        if (it.getItem().text == "Check For Updates...")
+            item = &it.getItem();
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled);
+    ASSERT_NE(item->commandManager, nullptr);
+
+    messageboxes::clearHistory();
     messageboxes::queueAnswer(0);
-    EXPECT_TRUE(editor.performCommand(commands::checkForUpdates));
+    juce::ApplicationCommandTarget::InvocationInfo info(item->itemID);
+    info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromMenu;
+    ASSERT_TRUE(item->commandManager->invoke(info, true));
     ASSERT_TRUE(waitUntil([&] { return !messageboxes::history().empty(); }, 15000));
     EXPECT_EQ(messageboxes::history()[0].message,
               "You are out of date, a newer version is available: 2.11.0\nGo to update website now?");
     EXPECT_EQ(browser.opened(), juce::StringArray(kDownloadPage));
+    app.shutdown();
 }
