@@ -85,6 +85,9 @@ HttpReply HttpWorker::perform(const HttpCall& call, std::function<void(juce::Web
     if (isPost)
         stream.withExtraHeaders("Content-Type: application/json; charset=utf-8");
 
+    // The network library's time-out gives up on a silent server; a server
+    // that keeps trickling bytes is given up on here.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + call.timeoutMs;
     if (exposeStream)
         exposeStream(&stream);
     const bool connected = stream.connect(nullptr);
@@ -92,8 +95,14 @@ HttpReply HttpWorker::perform(const HttpCall& call, std::function<void(juce::Web
     {
         juce::MemoryOutputStream body;
         char buffer[4096];
+        bool late = false;
         while (!stream.isExhausted() && (int) body.getDataSize() < call.maxBodyBytes)
         {
+            if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            {
+                late = true;
+                break;
+            }
             const int wanted = juce::jmin((int) sizeof(buffer), call.maxBodyBytes - (int) body.getDataSize());
             const int got = stream.read(buffer, wanted);
             if (got <= 0)
@@ -101,7 +110,7 @@ HttpReply HttpWorker::perform(const HttpCall& call, std::function<void(juce::Web
             body.write(buffer, (size_t) got);
         }
         // A transfer that broke off (time-out, cancel) is no answer.
-        if (!stream.isError())
+        if (!stream.isError() && !late)
         {
             reply.answered = true;
             reply.status = stream.getStatusCode();

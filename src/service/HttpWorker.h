@@ -14,6 +14,7 @@ struct HttpCall
     // Sent as POST with "Content-Type: application/json; charset=utf-8" when
     // not empty; a GET otherwise.
     juce::String jsonBody;
+    // For the connection, for silence, and for the whole answer.
     int timeoutMs = 10000;
     // Longer answers are cut here (an answer is never expected to be long).
     int maxBodyBytes = 1 << 20;

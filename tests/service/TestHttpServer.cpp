@@ -142,6 +142,13 @@ void TestHttpServer::handle(juce::StreamingSocket& connection)
          << "Content-Length: " << (int) body.getSize() << "\r\n"
          << "Connection: close\r\n\r\n";
     connection.write(head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
-    connection.write(body.getData(), (int) body.getSize());
+    if (response.trickleMs <= 0)
+    {
+        connection.write(body.getData(), (int) body.getSize());
+        return;
+    }
+    for (size_t i = 0; i < body.getSize(); ++i)
+        if (connection.write(static_cast<const char*>(body.getData()) + i, 1) != 1 || stopping.wait(response.trickleMs))
+            return;
 }
 } // namespace servicetest

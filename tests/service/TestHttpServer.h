@@ -26,6 +26,8 @@ struct Response
     int delayMs = 0;
     // Closes the connection without any answer.
     bool hangUp = false;
+    // Sends the body one byte at a time with this pause (a trickling server).
+    int trickleMs = 0;
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 for the tests: answers each request

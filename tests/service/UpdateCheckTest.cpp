@@ -95,8 +95,13 @@ TEST(UpdateCheck, OkOpensTheDownloadPageInTheBrowser)
 
 TEST(UpdateCheck, SlowServerAndClosedPortAreUnreachable)
 {
-    TestHttpServer server([](const Request&) { return Response { 200, "2.11.0", "text/plain", 6000 }; });
-    for (const auto& url : { server.url("/slow"), "http://127.0.0.1:" + juce::String(TestHttpServer::closedPort()) + "/" })
+    TestHttpServer server([](const Request& r) {
+        if (r.path == "/trickle") // fast enough for the network library, never done
+            return Response { 200, "2.11.0" + juce::String::repeatedString(" ", 2000), "text/plain", 0, false, 8 };
+        return Response { 200, "2.11.0", "text/plain", 6000 };
+    });
+    for (const auto& url : { server.url("/slow"), server.url("/trickle"),
+                             "http://127.0.0.1:" + juce::String(TestHttpServer::closedPort()) + "/" })
     {
         SCOPED_TRACE(url.toStdString());
         ScopedEnv updateUrl(webaddresses::kUpdateVariable, url);
@@ -106,7 +111,7 @@ TEST(UpdateCheck, SlowServerAndClosedPortAreUnreachable)
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].message, UpdateChecker::kUnreachable);
         // Given up after the time-out, long before the server would have answered.
-        EXPECT_LT(juce::Time::getMillisecondCounter() - started, 5000u);
+        EXPECT_LT(juce::Time::getMillisecondCounter() - started, 4000u);
     }
 }
 
