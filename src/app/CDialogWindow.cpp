@@ -15,6 +15,17 @@ CDialogWindow::CDialogWindow(const juce::String& title, juce::Component* content
     setVisible(false);
 }
 
+void CDialogWindow::setVisible(bool shouldBeVisible)
+{
+    // A hidden window is kept off the desktop: on X11 a hidden but present
+    // native window was mapped again by the next click into the main window.
+    if (shouldBeVisible && !isOnDesktop())
+        addToDesktop();
+    juce::DialogWindow::setVisible(shouldBeVisible);
+    if (!shouldBeVisible && isOnDesktop())
+        removeFromDesktop();
+}
+
 void CDialogWindow::closeButtonPressed()
 {
     setVisible(false);

@@ -12,4 +12,5 @@ public:
     CDialogWindow(const juce::String& title, juce::Component* content, int width = 0, int height = 0);
 
     void closeButtonPressed() override;
+    void setVisible(bool shouldBeVisible) override;
 };

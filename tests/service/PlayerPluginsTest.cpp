@@ -389,20 +389,31 @@ TEST(PlayerRequestForm, FieldsTakeOnlyAllowedCharacters)
 
 TEST(PlayerPluginsCommand, OpensTheWindowAndListsTheBuilds)
 {
+    if (!guiAvailable())
+        GTEST_SKIP() << "no display (run the tests under xvfb-run)";
     FreshSettings fresh;
     FakeBuildService service;
     ScopedEnv serviceUrl(webaddresses::kServiceVariable, service.url());
     CMainComponent editor;
     ASSERT_TRUE(editor.isCommandAvailable(commands::generatePlugin));
-    EXPECT_FALSE(editor.getPluginWindow().isVisible());
-    EXPECT_EQ(editor.getPluginWindow().getName(), "Player Plugins");
+    auto& window = editor.getPluginWindow();
+    EXPECT_FALSE(window.isVisible());
+    // Hidden, it has no native window that a click elsewhere could bring up.
+    EXPECT_FALSE(window.isOnDesktop());
+    EXPECT_EQ(window.getName(), "Player Plugins");
 
     editor.performCommand(commands::generatePlugin);
-    EXPECT_TRUE(editor.getPluginWindow().isVisible());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isShowing());
+    EXPECT_EQ(window.getContentComponent()->getWidth(), 600);
     int finished = 0;
     editor.getExportDlg().onCallFinished = [&] { ++finished; };
     EXPECT_TRUE(waitUntil([&] { return finished == 1; }, 15000));
     ASSERT_EQ(service.calls().size(), 1u);
     EXPECT_EQ(service.calls()[0]["method"].toString(), "get");
     EXPECT_EQ(editor.getExportDlg().getStatusText(), "");
+
+    window.closeButtonPressed();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.isOnDesktop());
 }
