@@ -18,6 +18,15 @@ void CPrefWindow::closeButtonPressed()
     setVisible(false);
 }
 
+void CPrefWindow::setVisible(bool shouldBeVisible)
+{
+    if (shouldBeVisible && !isOnDesktop())
+        addToDesktop();
+    juce::DialogWindow::setVisible(shouldBeVisible);
+    if (!shouldBeVisible && isOnDesktop())
+        removeFromDesktop();
+}
+
 CPrefComponent* CPrefWindow::getPrefComponent() const
 {
     return dynamic_cast<CPrefComponent*>(getContentComponent());

@@ -13,5 +13,7 @@ public:
     explicit CPrefWindow(juce::AudioDeviceManager& deviceManager);
 
     void closeButtonPressed() override;
+    // Hidden, the window leaves the desktop (see CDialogWindow::setVisible).
+    void setVisible(bool shouldBeVisible) override;
     CPrefComponent* getPrefComponent() const;
 };
