@@ -138,6 +138,8 @@ void CExportDlg::listed(const HttpReply& http)
         statusLabel.setText(reply.message, juce::dontSendNotification);
     }
     table.deselectAllRows();
+    // A new listing keeps the order the user sorted by.
+    table.getHeader().reSortTable();
     table.updateContent();
     table.repaint();
     updateButtons();
@@ -331,6 +333,23 @@ void CExportDlg::selectedRowsChanged(int)
 void CExportDlg::backgroundClicked(const juce::MouseEvent&)
 {
     table.deselectAllRows();
+}
+
+void CExportDlg::sortOrderChanged(int columnId, bool isForwards)
+{
+    const char* property = nullptr;
+    for (const auto& c : kColumns)
+        if (c.id == columnId)
+            property = c.property;
+    if (property == nullptr)
+        return;
+    std::stable_sort(rows.begin(), rows.end(), [&](const juce::var& a, const juce::var& b) {
+        const int order = a[property].toString().compareNatural(b[property].toString());
+        return isForwards ? order < 0 : order > 0;
+    });
+    table.deselectAllRows();
+    table.updateContent();
+    table.repaint();
 }
 
 void CExportDlg::resized()

@@ -64,6 +64,7 @@ public:
     void paintCell(juce::Graphics& g, int row, int columnId, int width, int height, bool selected) override;
     void selectedRowsChanged(int lastRowSelected) override;
     void backgroundClicked(const juce::MouseEvent&) override;
+    void sortOrderChanged(int columnId, bool isForwards) override;
 
     void buttonClicked(juce::Button* button) override;
     void resized() override;

@@ -1,5 +1,6 @@
 #include "service/WebBrowser.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 // Every web address the editor shows the user goes through here. The BROWSER
 // environment variable (a colon-separated list of commands, "%s" standing for
 // the address, else the address added as the last argument) is tried first,

@@ -136,6 +136,14 @@ TEST_F(PlayerPlugins, RefreshListsTheStoredIdsAndShowsTheRows)
     EXPECT_TRUE(dialog.getMacButton().isEnabled());
     EXPECT_TRUE(dialog.getWinButton().isEnabled());
     screenshot("player-plugins-listing");
+
+    // Sorted by a column, and still so after the next listing.
+    dialog.getTable().getHeader().setSortColumnId(CExportDlg::playerColumn, false);
+    EXPECT_TRUE(waitUntil([&] { return dialog.getRows()[0]["player"].toString() == "Upright"; }, 2000));
+    dialog.refresh();
+    waitForCalls(dialog);
+    EXPECT_EQ(dialog.getRows()[0]["player"].toString(), "Upright");
+    EXPECT_EQ(dialog.getRows()[1]["player"].toString(), "Grand");
 }
 
 TEST_F(PlayerPlugins, AddSendsTheNamesAndStoresTheReturnedId)
