@@ -1,5 +1,6 @@
 #include "RowTestSupport.h"
 
+#include "app/CEditorApp.h"
 #include "app/MessageBoxes.h"
 #include "support/WavWriter.h"
 
@@ -15,6 +16,8 @@ public:
     void SetUp() override
     {
         messageboxes::setSuppressed(true);
+        // Windows take the application's name for their class.
+        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new CEditorApp(); };
         initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }
     void TearDown() override { initialiser.reset(); }
@@ -28,7 +31,7 @@ private:
 
 bool displayAvailable()
 {
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    return CEditorApp::hasDisplay();
 }
 
 void pump(int milliseconds)
