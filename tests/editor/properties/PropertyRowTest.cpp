@@ -304,3 +304,23 @@ TEST_F(PropertyRows, NoSelectedZoneShowsALabel)
     EXPECT_EQ(label->getTooltip(), "Sample Name");
     EXPECT_EQ(label->getLabel().getText(), "No sample selected");
 }
+
+TEST_F(PropertyRows, ReplacingTheSingleZonesSampleRefreshesTheRegionRanges)
+{
+    group->selectOnly(0);
+    auto rows = sampleSheet();
+    auto* end = findRow<CPropertyReload>(rows, "Sample End");
+    ASSERT_NE(end, nullptr);
+    EXPECT_DOUBLE_EQ(end->getSlider().getMaximum(), 22049.0);
+    const juce::File shorter(writeSine(dir, "short.wav", 5000));
+    CSampleProperty::setFilePickerForTesting([&](const juce::File&, const juce::String&)
+    {
+        return juce::Array<juce::File> { shorter };
+    });
+    propertyrows::childWidget<juce::TextButton>(*findRow<CSampleProperty>(rows, "File"))->triggerClick();
+    pump(30);
+    CSampleProperty::setFilePickerForTesting({});
+    EXPECT_DOUBLE_EQ(end->getSlider().getMaximum(), 4999.0);
+    EXPECT_DOUBLE_EQ(end->getSlider().getValue(), 4999.0);
+    EXPECT_EQ(zone(0)->params.sampleEnd, 4999);
+}
