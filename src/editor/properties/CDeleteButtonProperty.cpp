@@ -1,11 +1,14 @@
 #include "editor/properties/CDeleteButtonProperty.h"
 
+#include "editor/properties/PropertyTargets.h"
+
 CDeleteButtonProperty::CDeleteButtonProperty(CUIListener& l, const juce::String& label, const juce::String& tooltip,
                                              SampleGroup* g)
     : juce::ButtonPropertyComponent(label, false), listener(l), group(g)
 {
     setTooltip(tooltip);
     refresh();
+    propertyrows::shareTooltip(*this, tooltip);
 }
 
 juce::PopupMenu CDeleteButtonProperty::makeMenu()

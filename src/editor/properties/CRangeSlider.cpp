@@ -62,3 +62,23 @@ void CRangeSlider::valueChanged()
     // The framework refreshes the text box only for the single value.
     updateText();
 }
+
+bool CRangeSlider::keyPressed(const juce::KeyPress& key)
+{
+    if (key.getModifiers().isAnyModifierKeyDown())
+        return false;
+    if (key == juce::KeyPress::returnKey)
+    {
+        showTextBox();
+        return true;
+    }
+    const int step = key == juce::KeyPress::rightKey || key == juce::KeyPress::upKey    ? 1
+                     : key == juce::KeyPress::leftKey || key == juce::KeyPress::downKey ? -1
+                                                                                      : 0;
+    if (step == 0)
+        return false;
+    const double low = getMinValue() + step, high = getMaxValue() + step;
+    if (low >= getMinimum() && high <= getMaximum())
+        setMinAndMaxValues(low, high, juce::sendNotificationSync);
+    return true;
+}

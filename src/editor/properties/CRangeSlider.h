@@ -23,6 +23,10 @@ public:
     // whole numbers gives nothing. The pair is put in order.
     static bool parseRange(const juce::String& text, int& low, int& high);
 
+    // Keyboard: Return opens the text box; the arrow keys move the whole
+    // range by one (the framework's keys would move a hidden third value).
+    bool keyPressed(const juce::KeyPress& key) override;
+
     // Sets both values at once without notification and refreshes the text.
     void showRange(double low, double high);
 

@@ -1,5 +1,7 @@
 #include "editor/properties/CSampleProperty.h"
 
+#include "editor/properties/PropertyTargets.h"
+
 #include "app/AppInfo.h"
 #include "app/MessageBoxes.h"
 #include "engine/MSoundFile.h"
@@ -31,6 +33,7 @@ CSampleProperty::CSampleProperty(CUIListener& l, const juce::String& tooltip, st
 {
     setTooltip(tooltip);
     refresh();
+    propertyrows::shareTooltip(*this, tooltip);
 }
 
 void CSampleProperty::setFilePickerForTesting(FilePicker picker)

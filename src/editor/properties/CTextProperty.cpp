@@ -1,11 +1,14 @@
 #include "editor/properties/CTextProperty.h"
 
+#include "editor/properties/PropertyTargets.h"
+
 CTextProperty::CTextProperty(CUIListener& l, const juce::String& label, const juce::String& tooltip,
                              std::string* t)
     : juce::TextPropertyComponent(label, kMaxBytes, false, true), listener(l), text(t)
 {
     setTooltip(tooltip);
     refresh();
+    propertyrows::shareTooltip(*this, tooltip);
 }
 
 std::string CTextProperty::limitUtf8(const std::string& s, size_t maxBytes)

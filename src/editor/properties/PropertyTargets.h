@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +29,15 @@ inline double shownValue(double stored, double lo, double hi, const RecordField*
 inline void makeKeyboardReachable(juce::Slider& slider)
 {
     slider.setWantsKeyboardFocus(true);
+}
+
+// The tooltip window asks the widget under the mouse, not the row: rows give
+// their tooltip to their widgets too.
+inline void shareTooltip(juce::Component& row, const juce::String& tooltip)
+{
+    for (auto* child : row.getChildren())
+        if (auto* client = dynamic_cast<juce::SettableTooltipClient*>(child))
+            client->setTooltip(tooltip);
 }
 
 // The framework keeps some rows' widgets private: found among the children.

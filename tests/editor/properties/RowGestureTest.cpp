@@ -127,8 +127,13 @@ TEST_F(RowGestures, EveryRowIsReachableByKeyboardAndShowsItsTooltip)
             };
             visit(*row);
             EXPECT_TRUE(focusable);
-            if (row->getName() != "File")
-                EXPECT_TRUE(row->getTooltip().isNotEmpty());
+            if (row->getName() == "File")
+                continue;
+            EXPECT_TRUE(row->getTooltip().isNotEmpty());
+            // The tooltip window asks the widget under the mouse.
+            for (auto* child : row->getChildren())
+                if (auto* client = dynamic_cast<juce::SettableTooltipClient*>(child))
+                    EXPECT_EQ(client->getTooltip(), row->getTooltip());
         }
     juce::Image shot = window->createComponentSnapshot(window->getLocalBounds());
     const juce::File out = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
@@ -140,4 +145,29 @@ TEST_F(RowGestures, EveryRowIsReachableByKeyboardAndShowsItsTooltip)
         stream.truncate();
         juce::PNGImageFormat().writeImageToStream(shot, stream);
     }
+}
+
+TEST_F(RowGestures, RangeRowsByKeyboard)
+{
+    auto& range = find<CRangeProperty>(sampleRows, "Key Range");
+    CRangeSlider& slider = range.getSlider();
+    slider.grabKeyboardFocus();
+    listener->calls.clear();
+    EXPECT_TRUE(slider.keyPressed(juce::KeyPress(juce::KeyPress::rightKey)));
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(zone(i)->params.keyLow, 37);
+        EXPECT_EQ(zone(i)->params.keyHigh, 48);
+    }
+    EXPECT_EQ(listener->calls, std::vector<std::string> { "zonesEdited(true)" });
+
+    EXPECT_TRUE(slider.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+    juce::Label* box = propertyrows::childWidget<juce::Label>(slider);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->getCurrentTextEditor(), nullptr);
+    box->getCurrentTextEditor()->setText("50,70", false);
+    box->hideEditor(false);
+    pump(30);
+    EXPECT_EQ(zone(2)->params.keyLow, 50);
+    EXPECT_EQ(zone(2)->params.keyHigh, 70);
 }
