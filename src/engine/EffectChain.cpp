@@ -3,6 +3,7 @@
 #include "model/InstrumentParams.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace
@@ -58,6 +59,16 @@ float EffectChain::syncTime(int index, float bpm, int bars) noexcept
     return (float) bars * 60.0f / bpm / (float) kSyncDivisors[index];
 }
 
+namespace
+{
+// Mixes, feedback and reverb settings that are no finite number come only from
+// damaged files; they would make an effect's state not-a-number for good.
+float finiteOrZero(float v) noexcept
+{
+    return std::isfinite(v) ? v : 0.0f;
+}
+} // namespace
+
 void EffectChain::updateParameters(InstrumentParams& p) noexcept
 {
     uint32_t flags = 0;
@@ -85,7 +96,7 @@ void EffectChain::updateParameters(InstrumentParams& p) noexcept
     {
         drive.store(p.drive, relaxed);
         distortionGain.store(p.distortionGain, relaxed);
-        distortionMix.store(p.distortionMix, relaxed);
+        distortionMix.store(finiteOrZero(p.distortionMix), relaxed);
         publish(distortionChange.version);
     }
     if ((flags & Delay) != 0)
@@ -96,23 +107,23 @@ void EffectChain::updateParameters(InstrumentParams& p) noexcept
         const float right = syncTime(p.delaySyncRight, bpm, bars);
         delayTimeLeft.store(left > 0.0f ? left : p.delayTime, relaxed);
         delayTimeRight.store(right > 0.0f ? right : p.delayTime, relaxed);
-        delayFeedback.store(p.delayFeedback, relaxed);
-        delayMix.store(p.delayMix, relaxed);
+        delayFeedback.store(finiteOrZero(p.delayFeedback), relaxed);
+        delayMix.store(finiteOrZero(p.delayMix), relaxed);
         publish(delayChange.version);
     }
     if ((flags & Chorus) != 0)
     {
         chorusFrequency.store(p.chorusFrequency, relaxed);
         chorusDepth.store(p.chorusModDepth, relaxed);
-        chorusMix.store(p.chorusMix, relaxed);
+        chorusMix.store(finiteOrZero(p.chorusMix), relaxed);
         publish(chorusChange.version);
     }
     if ((flags & Reverb) != 0)
     {
-        reverbSize.store(p.reverbSize, relaxed);
-        reverbDamping.store(p.reverbDamping, relaxed);
-        reverbWidth.store(p.reverbWidth, relaxed);
-        reverbMix.store(p.reverbMix, relaxed);
+        reverbSize.store(finiteOrZero(p.reverbSize), relaxed);
+        reverbDamping.store(finiteOrZero(p.reverbDamping), relaxed);
+        reverbWidth.store(finiteOrZero(p.reverbWidth), relaxed);
+        reverbMix.store(finiteOrZero(p.reverbMix), relaxed);
         publish(reverbChange.version);
     }
     enabled.store(flags, std::memory_order_release);

@@ -21,7 +21,7 @@ void writeInstrument(JsonWriter& json, const instrumentfile::StoredInstrument& s
     json.key("name").value(s.name);
     json.key("vendor").value(s.vendor);
     json.key("params");
-    writeRecord(json, &s.params, instrumentFields());
+    writeRecord(json, &s.params, recordfields::instrument());
     json.key("backgroundFileName").value(s.backgroundFileName);
     json.key("backgroundImageBytes").value((int64_t) s.backgroundImage.size());
     json.key("layoutXml").value(s.layoutXml);
@@ -31,14 +31,14 @@ void writeInstrument(JsonWriter& json, const instrumentfile::StoredInstrument& s
         json.beginObject();
         json.key("name").value(g.name);
         json.key("params");
-        writeRecord(json, &g.params, groupFields());
+        writeRecord(json, &g.params, recordfields::group());
         json.key("zones").beginArray();
         for (const auto& z : g.zones)
         {
             json.beginObject();
             json.key("path").value(z.path);
             json.key("params");
-            writeRecord(json, &z.params, zoneFields());
+            writeRecord(json, &z.params, recordfields::zone());
             if (z.carriesBlock)
             {
                 json.key("block").beginObject();

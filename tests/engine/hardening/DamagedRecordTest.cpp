@@ -5,6 +5,8 @@
 
 #include "../playback/PlaybackFixture.h"
 
+#include "model/RecordField.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,36 +18,45 @@ using namespace playbacktest;
 
 namespace
 {
+// Every float field of the three records, from the model's field table.
 struct Damage
 {
-    const char* field;
-    std::function<void(MInstrument&, SampleGroup&, SampleZone&, float)> apply;
+    const char* record;
+    const RecordField* field;
+    void* (*target)(MInstrument&, SampleGroup&, SampleZone&);
 };
 
-const Damage kDamages[] = {
-    { "zone tune", [](MInstrument&, SampleGroup&, SampleZone& z, float v) { z.params.tune = v; } },
-    { "zone gain", [](MInstrument&, SampleGroup&, SampleZone& z, float v) { z.params.gain = v; } },
-    { "zone pan", [](MInstrument&, SampleGroup&, SampleZone& z, float v) { z.params.pan = v; } },
-    { "zone attack", [](MInstrument&, SampleGroup&, SampleZone& z, float v) { z.params.attack = v; } },
-    { "zone decay", [](MInstrument&, SampleGroup&, SampleZone& z, float v) { z.params.decay = v; } },
-    { "zone sustain", [](MInstrument&, SampleGroup&, SampleZone& z, float v) { z.params.sustain = v; z.params.decay = 5.0f; } },
-    { "zone release", [](MInstrument&, SampleGroup&, SampleZone& z, float v) { z.params.release = v; } },
-    { "group tune", [](MInstrument&, SampleGroup& g, SampleZone&, float v) { g.params.tune = v; } },
-    { "group gain", [](MInstrument&, SampleGroup& g, SampleZone&, float v) { g.params.gain = v; } },
-    { "group pan", [](MInstrument&, SampleGroup& g, SampleZone&, float v) { g.params.pan = v; } },
-    { "group attack", [](MInstrument&, SampleGroup& g, SampleZone&, float v) { g.params.attack = v; } },
-    { "group decay", [](MInstrument&, SampleGroup& g, SampleZone& z, float v) { g.params.decay = v; z.params.decay = 5.0f; z.params.sustain = -6.0f; } },
-    { "group sustain", [](MInstrument&, SampleGroup& g, SampleZone& z, float v) { g.params.sustain = v; z.params.decay = 5.0f; } },
-    { "group release", [](MInstrument&, SampleGroup& g, SampleZone&, float v) { g.params.release = v; } },
-    { "volume", [](MInstrument& i, SampleGroup&, SampleZone&, float v) { i.params.volume = v; } },
-    { "pan", [](MInstrument& i, SampleGroup&, SampleZone&, float v) { i.params.pan = v; } },
-    { "glide time", [](MInstrument& i, SampleGroup&, SampleZone&, float v) { i.params.voiceMode = 2; i.params.glideTime = v; } },
-    { "LFO depth to pitch", [](MInstrument& i, SampleGroup&, SampleZone&, float v) { i.params.lfoDest = 1; i.params.lfoDepth = v; } },
-    { "LFO depth to expression", [](MInstrument& i, SampleGroup&, SampleZone&, float v) { i.params.lfoDest = 2; i.params.lfoDepth = v; } },
-    { "LFO depth to pan", [](MInstrument& i, SampleGroup&, SampleZone&, float v) { i.params.lfoDest = 3; i.params.lfoDepth = v; } },
-    { "LFO rate", [](MInstrument& i, SampleGroup&, SampleZone&, float v) { i.params.lfoDepth = 0.5f; i.params.lfoRate = v; } },
-    { "filter cutoff", [](MInstrument& i, SampleGroup&, SampleZone&, float v) { i.params.filterType = 1; i.params.filterCutoff = v; } },
-};
+std::vector<Damage> floatFields()
+{
+    std::vector<Damage> out;
+    auto add = [&](const char* record, const std::vector<RecordField>& table, void* (*target)(MInstrument&, SampleGroup&, SampleZone&))
+    {
+        for (const RecordField& f : table)
+            if (f.type == RecordField::Type::f32)
+                out.push_back({ record, &f, target });
+    };
+    add("instrument", recordfields::instrument(), [](MInstrument& i, SampleGroup&, SampleZone&) -> void* { return &i.params; });
+    add("group", recordfields::group(), [](MInstrument&, SampleGroup& g, SampleZone&) -> void* { return &g.params; });
+    add("zone", recordfields::zone(), [](MInstrument&, SampleGroup&, SampleZone& z) -> void* { return &z.params; });
+    return out;
+}
+
+// Everything that reads a float field on: legato with glide, the LFO at half
+// depth, the filter, every effect, an envelope with decay to a lower sustain.
+void switchEverythingOn(MInstrument& inst, SampleZone& zone, int lfoDest)
+{
+    InstrumentParams& p = inst.params;
+    p.voiceMode = 2;
+    p.glideTime = 5.0f;
+    p.lfoDest = lfoDest;
+    p.lfoDepth = 0.5f;
+    p.filterType = 1;
+    p.filterCutoff = 0.5f;
+    p.distortionOn = p.delayOn = p.chorusOn = p.reverbOn = 1;
+    p.cabOn = lfoDest == 1 ? 1 : 0; // the costly one: once per field and value is enough
+    zone.params.decay = 5.0f;
+    zone.params.sustain = -6.0f;
+}
 
 const float kValues[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                           -std::numeric_limits<float>::infinity() };
@@ -67,13 +78,15 @@ bool renderFinite(MInstrument& inst, int samples, std::string& where)
 
 TEST(DamagedRecords, NotesEndAndOutputStaysFinite)
 {
-    for (const Damage& damage : kDamages)
+    for (const Damage& damage : floatFields())
     {
         for (float value : kValues)
         {
-            for (int loopMode : { 1, 2 })
+            for (int lfoDest : { 1, 2, 3 })
             {
-                SCOPED_TRACE(std::string(damage.field) + " = " + std::to_string(value) + ", loop mode "
+                const int loopMode = lfoDest == 2 ? 1 : 2;
+                SCOPED_TRACE(std::string(damage.record) + " " + damage.field->name + " = " + std::to_string(value)
+                             + ", LFO destination " + std::to_string(lfoDest) + ", loop mode "
                              + std::to_string(loopMode));
                 auto inst = makeInstrument(4);
                 SampleGroup& group = *inst->groupAt(0);
@@ -83,7 +96,10 @@ TEST(DamagedRecords, NotesEndAndOutputStaysFinite)
                 setup.release = 20.0f;
                 setup.value = [](int i) { return std::sin(i * 0.1f) * 0.5f; };
                 SampleZone& zone = *addZone(*inst, group, setup);
-                damage.apply(*inst, group, zone, value);
+                switchEverythingOn(*inst, zone, lfoDest);
+                void* record = damage.target(*inst, group, zone);
+                const double clean = damage.field->read(record);
+                damage.field->write(record, value);
                 // What loading does after reading the records.
                 zone.validateRegion();
                 group.recomputeGroup();
@@ -96,12 +112,7 @@ TEST(DamagedRecords, NotesEndAndOutputStaysFinite)
                 EXPECT_TRUE(renderFinite(*inst, 8192, where)) << where;
                 EXPECT_EQ(activeVoices(*inst), 0);
                 // A clean note afterwards is not poisoned by what came before.
-                damage.apply(*inst, group, zone, 0.0f);
-                zone.params.tune = zone.params.gain = zone.params.pan = 0.0f;
-                group.params.gain = group.params.pan = group.params.tune = 0.0f;
-                group.params.attack = group.params.decay = group.params.sustain = group.params.release = 1.0f;
-                inst->params.volume = inst->params.pan = inst->params.lfoDepth = 0.0f;
-                inst->params.lfoRate = 3.0f;
+                damage.field->write(record, clean);
                 group.recomputeGroup();
                 inst->applyParameters();
                 inst->addEventAt(0x90, 0, 64, 100, 0);
