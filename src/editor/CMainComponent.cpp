@@ -37,6 +37,15 @@ CMainComponent::CMainComponent()
     pluginWindow = std::make_unique<CDialogWindow>("Player Plugins", exportDlg, 600, 500);
     updateChecker = std::make_unique<UpdateChecker>();
 
+    addChildComponent(mapView);
+    mapView.setVisible(mapViewVisible);
+    addAndMakeVisible(keyboard);
+    addAndMakeVisible(propertyPanel);
+    addChildComponent(table);
+    table.setVisible(!mapViewVisible);
+    addAndMakeVisible(tabBar);
+    rebuildPropertySheets();
+
     // Covers everything, the toolbar the window adds later included.
     loadingOverlay.setAlwaysOnTop(true);
     addChildComponent(loadingOverlay);
@@ -77,6 +86,7 @@ juce::String CMainComponent::openAudioDevice()
 
 void CMainComponent::writeSettings()
 {
+    captureSectionOpenness();
     for (int i = 0; i < kPanelSections; ++i)
         settings->setValue(appsettings::panelSectionKey(i), sectionOpen[(size_t) i]);
     settings->setValue(appsettings::kRecentFiles, recentFiles.toString());
@@ -102,6 +112,9 @@ bool CMainComponent::isCommandAvailable(int commandId) const
     case commands::documentation:
     case commands::generatePlugin:
     case commands::checkForUpdates:
+    case commands::addGroup:
+    case commands::addSamples:
+    case commands::toggleTableMapView:
         return true;
     default:
         return false;
@@ -130,6 +143,15 @@ bool CMainComponent::performCommand(int commandId)
         break;
     case commands::checkForUpdates:
         checkForUpdates();
+        break;
+    case commands::addGroup:
+        addGroup();
+        break;
+    case commands::addSamples:
+        addSamples(-1, {});
+        break;
+    case commands::toggleTableMapView:
+        toggleMapView();
         break;
     default:
         break;
@@ -224,18 +246,9 @@ void CMainComponent::addRecentFile(const juce::String& path)
 void CMainComponent::toggleMapView()
 {
     mapViewVisible = !mapViewVisible;
+    mapView.setVisible(mapViewVisible);
+    table.setVisible(!mapViewVisible);
     settings->setValue(appsettings::kMapView, mapViewVisible);
-}
-
-bool CMainComponent::isPanelSectionOpen(int index) const
-{
-    return juce::isPositiveAndBelow(index, kPanelSections) && sectionOpen[(size_t) index];
-}
-
-void CMainComponent::setPanelSectionOpen(int index, bool open)
-{
-    if (juce::isPositiveAndBelow(index, kPanelSections))
-        sectionOpen[(size_t) index] = open;
 }
 
 // --- Audio and MIDI ---
@@ -324,5 +337,16 @@ void CMainComponent::paint(juce::Graphics& g)
 
 void CMainComponent::resized()
 {
+    const int w = getWidth();
+    const int h = getHeight();
+    tabBar.setBounds(0, 50, w, 28);
+    propertyPanel.setBounds(w - 350, 83, 345, h - 93);
+    keyboard.setBounds(10, h - 70, w - 370, 60);
+    // White-key width as the framework sees it; the key slots themselves are
+    // the keyboard's own 128 equal divisions, lined up with the map's columns.
+    if (keyboard.getWidth() > 0)
+        keyboard.setKeyWidth((float) keyboard.getWidth() / 75.0f);
+    mapView.setBounds(keyboard.getX(), 88, keyboard.getWidth(), h - 158);
+    table.setBounds(mapView.getBounds());
     loadingOverlay.setBounds(getLocalBounds());
 }

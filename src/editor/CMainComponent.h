@@ -1,6 +1,10 @@
 #pragma once
 
 #include "app/CLoadingComponent.h"
+#include "editor/CKeyboard.h"
+#include "editor/CMapping.h"
+#include "editor/CTabbar.h"
+#include "editor/CUIListener.h"
 #include "model/MInstrument.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -21,10 +25,16 @@ class UpdateChecker;
 class CMainComponent : public juce::Component,
                        public juce::AudioIODeviceCallback,
                        public juce::MidiInputCallback,
-                       public juce::MidiKeyboardState::Listener
+                       public juce::MidiKeyboardState::Listener,
+                       public CUIListener
 {
 public:
+    // Sections of the property panel whose openness the settings keep.
     static constexpr int kPanelSections = 3;
+    // The property panel's sections, in order; the last two need a current group.
+    static constexpr const char* kSectionTitles[] = { "Instrument Properties", "Effects", "Group Properties",
+                                                      "Sample Properties" };
+    static constexpr int kSectionCount = 4;
 
     CMainComponent();
     ~CMainComponent() override;
@@ -85,10 +95,51 @@ public:
     void handleNoteOn(juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float velocity) override;
     void handleNoteOff(juce::MidiKeyboardState* source, int midiChannel, int midiNoteNumber, float velocity) override;
 
+    // --- Workspace (message thread) ---
+    // The view operations; each applies the recomputation its edit needs and
+    // refreshes the other views. While a file job runs they change nothing.
+    void addSamples(int note, const juce::StringArray& files) override;
+    void deleteSample(SampleZone* zone, bool confirm) override;
+    void removeGroup(SampleGroup* group) override;
+    void shiftGroup(SampleGroup* group, bool forward) override;
+    void toggleGroupSelection(SampleGroup* group) override;
+    void namesChanged() override;
+    void groupChanged() override;
+    void selectionChanged(bool fromTable) override;
+    void zonesEdited(bool rangesChanged) override;
+    void parametersEdited(bool groupLevel) override;
+    void reloadSelection() override;
+
+    // Builds the sheets anew for the current records, keeping each section
+    // open or closed and the scroll position as the user left them.
+    void rebuildPropertySheets();
+    // Every row re-reads its value (the records changed, not which ones).
+    void refreshPropertyValues();
+    // After the group selection changed (a notice, possibly from the audio
+    // thread, handled here on the message thread): tab colours and the rows'
+    // values, without rebuilding the panel under a drag or while typing.
+    void refreshGroupSelection();
+    // The "Add Group" command: a new group, its tab current.
+    void addGroup();
+    bool refusesEdits() const { return instrument.busy.load(); }
+
+    CTabbar& getTabBar() { return tabBar; }
+    CKeyboard& getKeyboard() { return keyboard; }
+    CMapping& getMapView() { return mapView; }
+    juce::TableListBox& getTable() { return table; }
+    juce::PropertyPanel& getPropertyPanel() { return propertyPanel; }
+
     void paint(juce::Graphics& g) override;
     void resized() override;
 
 private:
+    void addSampleFiles(int note, const juce::StringArray& files);
+    // The table selects the row of the single selected zone, or none.
+    void syncTableSelection();
+    void captureSectionOpenness();
+    void requestSheetRebuild();
+    juce::Array<juce::PropertyComponent*> sheetRows(int section);
+
     juce::String openAudioDevice();
     void writeSettings();
     void togglePreferences();
@@ -104,7 +155,10 @@ private:
     juce::File audioSettingsFile;
     juce::RecentlyOpenedFilesList recentFiles;
     bool mapViewVisible = true;
-    std::array<bool, kPanelSections> sectionOpen { true, true, true };
+    // Openness of every section by title order, kept while a section is absent.
+    std::array<bool, kSectionCount> sectionOpen { true, true, true, true };
+    bool sheetRebuildPending = false;
+    std::unique_ptr<juce::FileChooser> sampleChooser;
 
     juce::MidiKeyboardState keyboardState;
     // Declared after the instrument: destroyed first, so the device stops
@@ -118,6 +172,13 @@ private:
     std::unique_ptr<CDialogWindow> pluginWindow;
     CExportDlg* exportDlg = nullptr; // owned by pluginWindow
     std::unique_ptr<UpdateChecker> updateChecker;
+
+    // Views, each with the instrument and this component as its listener.
+    CMapping mapView { &instrument, this };
+    CKeyboard keyboard { keyboardState, &instrument, this };
+    juce::PropertyPanel propertyPanel;
+    juce::TableListBox table;
+    CTabbar tabBar { &instrument, this };
     CLoadingComponent loadingOverlay;
 
     juce::String documentPath;

@@ -1,0 +1,250 @@
+// The workspace operations of the main component: what each view edit makes
+// the engine recompute and which other views it refreshes.
+
+#include "editor/CMainComponent.h"
+
+#include "app/AppInfo.h"
+#include "app/MessageBoxes.h"
+#include "engine/MSoundFile.h"
+
+namespace
+{
+constexpr const char* kNewGroupName = "Untitled Group";
+constexpr const char* kLastGroupMessage = "An instrument needs at least one group: the only group cannot be deleted.";
+
+bool confirmed(const juce::String& question)
+{
+    return messageboxes::ask(juce::MessageBoxIconType::QuestionIcon, appinfo::kProductName, question,
+                             { "OK", "Cancel" })
+           == 0;
+}
+} // namespace
+
+void CMainComponent::addSamples(int note, const juce::StringArray& files)
+{
+    if (refusesEdits())
+        return;
+    if (!files.isEmpty())
+    {
+        addSampleFiles(note, files);
+        return;
+    }
+    sampleChooser = std::make_unique<juce::FileChooser>("Add Samples", juce::File(),
+                                                        "*.wav;*.aif;*.aiff;*.flac;*.ogg");
+    juce::Component::SafePointer<CMainComponent> safe(this);
+    sampleChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                                   | juce::FileBrowserComponent::canSelectMultipleItems,
+                               [safe, note](const juce::FileChooser& chooser) {
+                                   if (safe == nullptr)
+                                       return;
+                                   juce::StringArray chosen;
+                                   for (const auto& f : chooser.getResults())
+                                       chosen.add(f.getFullPathName());
+                                   if (!chosen.isEmpty())
+                                       safe->addSampleFiles(note, chosen);
+                               });
+}
+
+void CMainComponent::addSampleFiles(int note, const juce::StringArray& files)
+{
+    // Each file becomes a zone on the key it was meant for (all keys when none),
+    // across all velocities; the arrangement of several files is the import's.
+    auto* group = instrument.getCurrentGroup();
+    if (group == nullptr || refusesEdits())
+        return;
+    const bool onKey = note >= 0 && note <= 127;
+    juce::StringArray failed;
+    int added = 0;
+    for (const auto& path : files)
+    {
+        auto zone = instrument.createZone(path.toStdString(), onKey ? note : 0, onKey ? note : 127, 0, 127,
+                                          onKey ? note : 60);
+        if (zone == nullptr)
+            failed.add(path);
+        else if (group->addZone(std::move(zone)))
+            ++added;
+    }
+    if (added > 0)
+    {
+        selectionChanged(false);
+        zonesEdited(true);
+    }
+    if (!failed.isEmpty())
+        messageboxes::showAsync(juce::MessageBoxIconType::WarningIcon, appinfo::kProductName,
+                                "These files could not be loaded as samples:\n" + failed.joinIntoString("\n"));
+}
+
+void CMainComponent::deleteSample(SampleZone* zone, bool confirm)
+{
+    if (zone == nullptr || refusesEdits())
+        return;
+    auto* group = zone->group();
+    if (group == nullptr || group->indexOf(zone) < 0)
+        return;
+    if (confirm)
+    {
+        const auto name = zone->source() != nullptr ? juce::String::fromUTF8(zone->source()->fileName().c_str())
+                                                    : juce::String();
+        if (!confirmed("Are you sure to delete sample " + name + " ?") || refusesEdits() || group->indexOf(zone) < 0)
+            return;
+    }
+    if (group->isSelected(zone))
+    {
+        // Rows point into the selected zones: none may outlive the zone. The
+        // sheets are rebuilt once, after a run of deletions.
+        group->deselect(zone);
+        propertyPanel.clear();
+        requestSheetRebuild();
+    }
+    // Stops the voices and takes the zone out under the structure lock, then
+    // rebuilds the group's zone grid.
+    group->removeZone(zone);
+    table.updateContent();
+    syncTableSelection();
+    table.repaint();
+    mapView.repaint();
+    keyboard.repaint();
+    modified = true;
+}
+
+void CMainComponent::removeGroup(SampleGroup* group)
+{
+    if (group == nullptr || refusesEdits() || instrument.indexOfGroup(group) < 0)
+        return;
+    if (!confirmed("Are you sure to delete group " + juce::String::fromUTF8(group->name.c_str())
+                   + " ?\nAll samples in it will be deleted too."))
+        return;
+    if (instrument.groupCount() <= 1)
+    {
+        messageboxes::showAsync(juce::MessageBoxIconType::InfoIcon, appinfo::kProductName, kLastGroupMessage);
+        return;
+    }
+    if (refusesEdits() || instrument.indexOfGroup(group) < 0)
+        return;
+    // The group and sample rows point into the group and its zones.
+    propertyPanel.clear();
+    instrument.deleteGroup(group);
+    tabBar.rebuildTabs();
+    groupChanged();
+}
+
+void CMainComponent::shiftGroup(SampleGroup*, bool forward)
+{
+    if (refusesEdits())
+        return;
+    const int from = tabBar.getCurrentTabIndex();
+    const int to = forward ? from + 1 : from - 1;
+    if (instrument.groupAt(from) == nullptr || instrument.groupAt(to) == nullptr)
+        return;
+    instrument.moveGroup(from, to);
+    tabBar.rebuildTabs();
+    // The order is stored: a move is a change to save.
+    modified = true;
+}
+
+void CMainComponent::toggleGroupSelection(SampleGroup* group)
+{
+    if (group == nullptr || refusesEdits())
+        return;
+    if (group->params.selected != 0)
+        instrument.deselectGroup(group);
+    else
+        instrument.selectGroup(group);
+    refreshGroupSelection();
+}
+
+void CMainComponent::namesChanged()
+{
+    updateTitle();
+    tabBar.refreshTabs();
+    modified = true;
+}
+
+void CMainComponent::groupChanged()
+{
+    rebuildPropertySheets();
+    table.updateContent();
+    syncTableSelection();
+    table.repaint();
+    keyboard.repaint();
+    mapView.repaint();
+    modified = true;
+}
+
+void CMainComponent::selectionChanged(bool fromTable)
+{
+    if (fromTable)
+        mapView.repaint();
+    else
+        syncTableSelection();
+    rebuildPropertySheets();
+    keyboard.repaint();
+    modified = true;
+}
+
+void CMainComponent::zonesEdited(bool rangesChanged)
+{
+    refreshPropertyValues();
+    table.updateContent();
+    table.repaint();
+    keyboard.repaint();
+    if (rangesChanged)
+    {
+        mapView.repaint();
+        if (auto* group = instrument.getCurrentGroup())
+            group->rebuildZoneGrid();
+    }
+    instrument.applyParameters();
+    modified = true;
+}
+
+void CMainComponent::parametersEdited(bool groupLevel)
+{
+    if (auto* group = instrument.getCurrentGroup())
+    {
+        if (groupLevel)
+            group->recomputeGroup();
+        else
+            for (int i = 0; i < group->selectionCount(); ++i)
+                group->selectionAt(i)->computeEnvelope();
+    }
+    instrument.applyParameters();
+    modified = true;
+}
+
+void CMainComponent::reloadSelection()
+{
+    if (auto* group = instrument.getCurrentGroup())
+        for (int i = 0; i < group->selectionCount(); ++i)
+            group->selectionAt(i)->validateRegion();
+    refreshPropertyValues();
+    modified = true;
+}
+
+void CMainComponent::refreshGroupSelection()
+{
+    tabBar.refreshTabs();
+    refreshPropertyValues();
+}
+
+void CMainComponent::addGroup()
+{
+    if (refusesEdits())
+        return;
+    if (instrument.createGroup(kNewGroupName) == nullptr)
+        return;
+    tabBar.rebuildTabs();
+    // Makes the new group current through the tab bar's handling, which
+    // reports groupChanged.
+    tabBar.setCurrentTabIndex(tabBar.getNumTabs() - 1);
+}
+
+void CMainComponent::syncTableSelection()
+{
+    auto* group = instrument.getCurrentGroup();
+    const int row = group != nullptr ? group->singleSelectionIndex() : -1;
+    if (row >= 0 && row < table.getNumRows())
+        table.selectRow(row);
+    else
+        table.deselectAllRows();
+}
