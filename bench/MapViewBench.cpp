@@ -2,6 +2,7 @@
 // the whole chain after a zone is dragged (the map's drag handler, the main
 // component's recomputation and the repaint of the map).
 
+#include "app/CEditorApp.h"
 #include "app/MessageBoxes.h"
 #include "editor/CMainComponent.h"
 #include "../tests/support/WavWriter.h"
@@ -20,7 +21,11 @@ void initialiseGui()
         messageboxes::setSuppressed(true);
         const auto settings = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("orvel-bench-settings");
         ::setenv("ORVEL_SETTINGS_DIR", settings.getFullPathName().toRawUTF8(), 1);
-        return new juce::ScopedJuceInitialiser_GUI();
+        // The editor's tool windows need the standalone application's X error handling.
+        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new CEditorApp(); };
+        auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+        new CEditorApp();
+        return initialiser;
     }();
     juce::ignoreUnused(gui);
 }
@@ -65,12 +70,60 @@ void BM_MapRepaint(benchmark::State& state)
     fillGroup(editor.getInstrument(), *editor.getInstrument().getCurrentGroup());
     auto& map = editor.getMapView();
     juce::Image image(juce::Image::ARGB, map.getWidth(), map.getHeight(), true);
+    // The map was on screen before: its labels are rendered.
+    paintMap(map, image);
     for (auto _ : state)
         paintMap(map, image);
     state.counters["zones"] = kZones;
 }
 // A window of 1100 x 700 and one of 1920 x 1080.
 BENCHMARK(BM_MapRepaint)->Args({ 1100, 650 })->Args({ 1920, 1030 })->Unit(benchmark::kMillisecond);
+
+// A repaint after every zone changed (all selected, then none), labels kept.
+void BM_MapRepaintAllZonesChanged(benchmark::State& state)
+{
+    initialiseGui();
+    CMainComponent editor;
+    editor.setSize(1100, 650);
+    auto& group = *editor.getInstrument().getCurrentGroup();
+    fillGroup(editor.getInstrument(), group);
+    auto& map = editor.getMapView();
+    juce::Image image(juce::Image::ARGB, map.getWidth(), map.getHeight(), true);
+    paintMap(map, image);
+    bool all = false;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        all = !all;
+        group.clearSelection();
+        if (all)
+            for (int i = 0; i < group.zoneCount(); ++i)
+                group.addToSelection(group.zoneAt(i));
+        state.ResumeTiming();
+        paintMap(map, image);
+    }
+}
+BENCHMARK(BM_MapRepaintAllZonesChanged)->Unit(benchmark::kMillisecond);
+
+// The first paint of a freshly opened group, labels rendered from scratch.
+void BM_MapFirstPaint(benchmark::State& state)
+{
+    initialiseGui();
+    CMainComponent editor;
+    editor.setSize(1100, 650);
+    fillGroup(editor.getInstrument(), *editor.getInstrument().getCurrentGroup());
+    auto& map = editor.getMapView();
+    juce::Image image(juce::Image::ARGB, map.getWidth(), map.getHeight(), true);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        // Another width: every label is rendered anew.
+        map.setSize(map.getWidth() % 2 == 0 ? map.getWidth() + 1 : map.getWidth() - 1, map.getHeight());
+        state.ResumeTiming();
+        paintMap(map, image);
+    }
+}
+BENCHMARK(BM_MapFirstPaint)->Unit(benchmark::kMillisecond);
 
 void BM_DragOneZoneAndRecompute(benchmark::State& state)
 {
@@ -97,9 +150,15 @@ void BM_DragOneZoneAndRecompute(benchmark::State& state)
     for (auto _ : state)
     {
         // One key to the right and back: every step changes the zone.
+        const auto before = map.zoneRectangle(*zone);
         map.mouseDrag(event(centre.translated((step++ & 1) ? 0.0f : kw * 1.5f, 0.0f)));
         if (withPaint)
-            paintMap(map, image);
+        {
+            // The area the map asks to repaint: the one the zone left and the one it covers.
+            juce::Graphics g(image);
+            g.reduceClipRegion(before.getUnion(map.zoneRectangle(*zone)).expanded(CMapping::kEdgeSlop));
+            map.paintEntireComponent(g, false);
+        }
     }
     map.mouseUp(event(centre));
 }

@@ -190,7 +190,7 @@ void CMainComponent::zonesEdited(bool rangesChanged)
     keyboard.repaint();
     if (rangesChanged)
     {
-        mapView.repaint();
+        mapView.zonesChanged();
         if (auto* group = instrument.getCurrentGroup())
             group->rebuildZoneGrid();
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace
 {
@@ -41,6 +42,23 @@ void clampRanges(ZoneParams& p)
         p.keyLow = p.keyHigh;
     if (p.velHigh < p.velLow)
         p.velHigh = p.velLow;
+}
+
+// The smallest rectangle holding every pixel that is not fully transparent.
+juce::Rectangle<int> opaqueBounds(const juce::Image& image)
+{
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+    int left = image.getWidth(), right = -1, top = image.getHeight(), bottom = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (data.getPixelColour(x, y).getAlpha() != 0)
+            {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>(left, top, right - left + 1, bottom - top + 1);
 }
 
 // Moves the range [low, high] by delta, keeping its size, stopped at 0 and 127.
@@ -161,6 +179,91 @@ int CMapping::edgeTest(juce::Point<float> point) const
 
 void CMapping::paint(juce::Graphics& g)
 {
+    updateLayer();
+    g.drawImageAt(layer, 0, 0);
+    if (rubberBanding)
+    {
+        g.setColour(juce::Colour(rubberBandColour));
+        g.drawRect(rubberBand, 2);
+    }
+    g.setColour(juce::Colour(borderColour));
+    g.drawRect(getLocalBounds(), 1);
+}
+
+std::vector<CMapping::DrawnZone> CMapping::zonesToDraw() const
+{
+    std::vector<DrawnZone> now;
+    auto* group = currentGroup();
+    if (group == nullptr)
+        return now;
+    std::unordered_set<const SampleZone*> selected;
+    for (int i = 0; i < group->selectionCount(); ++i)
+        selected.insert(group->selectionAt(i));
+    now.reserve((size_t) group->zoneCount());
+    for (const auto& zone : group->allZones())
+        now.push_back({ zone.get(), zone->source(), zoneRectangle(*zone), selected.count(zone.get()) != 0 });
+    return now;
+}
+
+void CMapping::updateLayer()
+{
+    auto now = zonesToDraw();
+    bool full = !layer.isValid() || layer.getWidth() != getWidth() || layer.getHeight() != getHeight()
+                || layerGroup != currentGroup() || layerDropKey != dropKey;
+    juce::RectangleList<int> dirty;
+    if (!full)
+    {
+        // What changed since the layer was drawn: zones that left, arrived,
+        // moved, changed selection or source. Zones kept must keep their order,
+        // or overlaps would stack differently.
+        std::unordered_map<const SampleZone*, size_t> before;
+        before.reserve(drawn.size());
+        for (size_t i = 0; i < drawn.size(); ++i)
+            before.emplace(drawn[i].zone, i);
+        size_t lastIndex = 0;
+        bool first = true;
+        for (const auto& z : now)
+        {
+            const auto found = before.find(z.zone);
+            if (found == before.end())
+            {
+                dirty.add(z.area.expanded(1));
+                continue;
+            }
+            const auto& old = drawn[found->second];
+            if (!first && found->second < lastIndex)
+            {
+                full = true;
+                break;
+            }
+            first = false;
+            lastIndex = found->second;
+            if (old.area != z.area || old.selected != z.selected || old.source != z.source)
+            {
+                dirty.add(old.area.expanded(1));
+                dirty.add(z.area.expanded(1));
+            }
+            before.erase(found);
+        }
+        for (const auto& gone : before)
+            dirty.add(drawn[gone.second].area.expanded(1));
+    }
+    drawn = std::move(now);
+    if (!full && dirty.isEmpty())
+        return;
+
+    if (full)
+        layer = juce::Image(juce::Image::ARGB, std::max(1, getWidth()), std::max(1, getHeight()), false);
+    layerGroup = currentGroup();
+    layerDropKey = dropKey;
+    juce::Graphics lg(layer);
+    if (!full)
+        lg.reduceClipRegion(dirty);
+    paintLayer(lg, full);
+}
+
+void CMapping::paintLayer(juce::Graphics& g, bool full)
+{
     g.fillAll(juce::Colour(backgroundColour));
     const float kw = keyWidth();
     const int h = getHeight();
@@ -178,47 +281,72 @@ void CMapping::paint(juce::Graphics& g)
         }
     }
 
-    if (auto* group = currentGroup())
-    {
-        // A partial repaint (a dragged zone) skips the zones it cannot touch.
-        const auto clip = g.getClipBounds();
-        for (const auto& zone : group->allZones())
-            if (zoneRectangle(*zone).expanded(1).intersects(clip))
-                drawZone(g, *zone, group->isSelected(zone.get()));
-    }
-
-    if (rubberBanding)
-    {
-        g.setColour(juce::Colour(rubberBandColour));
-        g.drawRect(rubberBand, 2);
-    }
-    g.setColour(juce::Colour(borderColour));
-    g.drawRect(getLocalBounds(), 1);
+    ++paintCount;
+    // A partial update (a dragged zone) skips the zones it cannot touch.
+    const auto clip = g.getClipBounds();
+    for (const auto& z : drawn)
+        if (z.area.expanded(1).intersects(clip))
+            drawZone(g, *z.zone, z.area, z.selected);
+    // Labels of zones gone go after a full update.
+    if (full)
+        std::erase_if(labels, [this](const auto& entry) { return entry.second.lastPaint != paintCount; });
 }
 
-void CMapping::drawZone(juce::Graphics& g, const SampleZone& zone, bool selected) const
+void CMapping::drawZone(juce::Graphics& g, const SampleZone& zone, juce::Rectangle<int> r, bool selected)
 {
-    const auto r = zoneRectangle(zone);
     g.setColour(juce::Colour(selected ? selectedZoneFill : zoneFill));
     g.fillRect(r);
     g.setColour(juce::Colour(selected ? selectedZoneOutline : zoneOutline));
     g.drawRect(r, 1);
 
-    auto* source = zone.source();
     // A zone too short for its label draws none.
-    if (r.getWidth() < kMinLabelWidth || r.getHeight() <= 5 || source == nullptr)
+    if (r.getWidth() < kMinLabelWidth || r.getHeight() <= 5 || zone.source() == nullptr)
         return;
+    const auto& label = labelImage(zone, r);
+    if (!label.offset.isEmpty())
+        g.drawImageAt(label.mask, r.getX() + label.offset.getX(), r.getY() + label.offset.getY());
+}
+
+const CMapping::Label& CMapping::labelImage(const SampleZone& zone, juce::Rectangle<int> r)
+{
+    auto& label = labels[&zone];
+    label.lastPaint = paintCount;
+    const auto text = juce::String::fromUTF8(zone.source()->fileName().c_str());
+    if (label.mask.isValid() && label.width == r.getWidth() && label.height == r.getHeight() && label.text == text)
+        return label;
+
+    label.text = text;
+    label.width = r.getWidth();
+    label.height = r.getHeight();
+    label.mask = juce::Image(juce::Image::ARGB, r.getWidth(), r.getHeight(), true);
+    juce::Graphics lg(label.mask);
     // Laid out across the zone's height, then turned to read upwards from the
     // zone's lower left corner.
-    juce::Graphics::ScopedSaveState state(g);
-    g.addTransform(juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi)
-                       .translated((float) r.getX(), (float) r.getBottom()));
-    g.setColour(juce::Colour(zoneTextColour));
-    g.setFont(kLabelFontHeight);
-    g.drawFittedText(juce::String::fromUTF8(source->fileName().c_str()), 2, 0, r.getHeight() - 5, r.getWidth(),
-                     juce::Justification(juce::Justification::right | juce::Justification::top
-                                         | juce::Justification::verticallyCentred),
-                     2);
+    lg.addTransform(juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi)
+                        .translated(0.0f, (float) r.getHeight()));
+    lg.setColour(juce::Colour(zoneTextColour));
+    lg.setFont(kLabelFontHeight);
+    lg.drawFittedText(text, 2, 0, r.getHeight() - 5, r.getWidth(),
+                      juce::Justification(juce::Justification::right | juce::Justification::top
+                                          | juce::Justification::verticallyCentred),
+                      2);
+    // Kept only as large as the text: most of a zone's area holds none.
+    label.offset = opaqueBounds(label.mask);
+    if (label.offset != label.mask.getBounds())
+    {
+        juce::Image cropped(juce::Image::ARGB, std::max(1, label.offset.getWidth()),
+                            std::max(1, label.offset.getHeight()), true);
+        juce::Graphics(cropped).drawImageAt(label.mask, -label.offset.getX(), -label.offset.getY());
+        label.mask = cropped;
+    }
+    return label;
+}
+
+void CMapping::zonesChanged()
+{
+    // The drag repaints its own area; paint finds what changed either way.
+    if (!draggingEdit)
+        repaint();
 }
 
 // --- Mouse ---
@@ -309,6 +437,7 @@ void CMapping::dragZone(SampleZone& zone, juce::Point<float> point)
 {
     auto& p = zone.params;
     const ZoneParams before = p;
+    const auto oldArea = zoneRectangle(zone);
     const float kw = keyWidth();
     const float vh = velocityHeight();
     switch (dragMode)
@@ -337,9 +466,12 @@ void CMapping::dragZone(SampleZone& zone, juce::Point<float> point)
         return;
     }
     clampRanges(p);
-    if (p.keyLow != before.keyLow || p.keyHigh != before.keyHigh || p.velLow != before.velLow
-        || p.velHigh != before.velHigh)
-        listener->zonesEdited(true);
+    if (p.keyLow == before.keyLow && p.keyHigh == before.keyHigh && p.velLow == before.velLow
+        && p.velHigh == before.velHigh)
+        return;
+    repaint(oldArea.getUnion(zoneRectangle(zone)).expanded(kEdgeSlop));
+    const juce::ScopedValueSetter<bool> dragging(draggingEdit, true);
+    listener->zonesEdited(true);
 }
 
 void CMapping::mouseUp(const juce::MouseEvent&)

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <unordered_map>
+
 class CUIListener;
 class MInstrument;
 class SampleGroup;
@@ -58,6 +60,10 @@ public:
     int edgeTest(juce::Point<float> point) const;
     int getDropKey() const { return dropKey; }
 
+    // The zones' ranges or the set of zones changed: repaints what that takes
+    // (while a zone is dragged, only the area it left and the one it covers).
+    void zonesChanged();
+
     void paint(juce::Graphics& g) override;
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseDown(const juce::MouseEvent& e) override;
@@ -82,8 +88,40 @@ private:
     void dragZone(SampleZone& zone, juce::Point<float> point);
     void nudgeSelection(int keys, int velocities);
     void deleteSelection();
-    void drawZone(juce::Graphics& g, const SampleZone& zone, bool selected) const;
+    // The grid and the zones are drawn into a layer that paint copies; a
+    // repaint redraws only the areas of zones that changed since.
+    struct DrawnZone
+    {
+        const SampleZone* zone;
+        const void* source;
+        juce::Rectangle<int> area;
+        bool selected;
+    };
+    std::vector<DrawnZone> zonesToDraw() const;
+    void updateLayer();
+    void paintLayer(juce::Graphics& g, bool full);
+    void drawZone(juce::Graphics& g, const SampleZone& zone, juce::Rectangle<int> area, bool selected);
     void setDropKey(int key);
+
+    // A zone's label rendered once, turned, cropped to the text:
+    // turned text is drawn glyph outline by glyph outline, far too slow for
+    // thousands of zones at every repaint.
+    struct Label
+    {
+        juce::String text;
+        int width = 0, height = 0;
+        juce::Image mask;             // the text in its colour, turned
+        juce::Rectangle<int> offset;  // where the mask sits in the zone (empty: no text)
+        juce::uint32 lastPaint = 0;
+    };
+    const Label& labelImage(const SampleZone& zone, juce::Rectangle<int> r);
+    std::unordered_map<const SampleZone*, Label> labels;
+    juce::uint32 paintCount = 0;
+    juce::Image layer;
+    std::vector<DrawnZone> drawn;
+    const SampleGroup* layerGroup = nullptr;
+    int layerDropKey = -1;
+    bool draggingEdit = false;
 
     MInstrument* instrument;
     CUIListener* listener;
