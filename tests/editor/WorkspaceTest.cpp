@@ -246,3 +246,44 @@ TEST_F(Workspace, NoCurrentGroupMeansNoZonesAndNoEdits)
     main().parametersEdited(false); // instrument values only
     EXPECT_EQ(editor.instrument().groupAt(0)->zoneCount(), 1);
 }
+
+TEST_F(Workspace, ALargeInstrumentShowsEveryGroupAndItsZones)
+{
+    SKIP_WITHOUT_DISPLAY();
+    // 128 groups and 10,000 zones (78 or 79 a group) made through the model.
+    auto& inst = editor.instrument();
+    std::vector<SampleGroup*> groups { inst.groupAt(0) };
+    for (int g = 1; g < 128; ++g)
+        groups.push_back(inst.createGroup("Group " + std::to_string(g)));
+    for (auto* group : groups)
+    {
+        SampleGroup::ZoneBatch batch(*group);
+        const int zones = inst.indexOfGroup(group) < 10000 % 128 ? 79 : 78;
+        for (int i = 0; i < zones; ++i)
+        {
+            auto zone = std::make_unique<SampleZone>(&inst);
+            zone->params.keyLow = zone->params.keyHigh = i % 128;
+            zone->params.velLow = 0;
+            zone->params.velHigh = 127;
+            group->addZone(std::move(zone));
+        }
+    }
+    tabs().rebuildTabs();
+    main().groupChanged();
+    ASSERT_EQ(tabs().getNumTabs(), 128);
+
+    auto& map = main().getMapView();
+    for (int index : { 127, 64, 0 })
+    {
+        tabs().setCurrentTabIndex(index);
+        ASSERT_EQ(inst.currentGroupIndex(), index);
+        const auto image = editor.screenshot(map, "map-large-instrument");
+        // Key 5's column holds the group's zone: zone fill, not background.
+        const auto p = map.zoneRectangle(*inst.groupAt(index)->zoneAt(5)).getCentre();
+        EXPECT_NE(image.getPixelAt(p.x, p.y), juce::Colour(CMapping::backgroundColour)) << index;
+    }
+    int zones = 0;
+    for (int g = 0; g < inst.groupCount(); ++g)
+        zones += inst.groupAt(g)->zoneCount();
+    EXPECT_EQ(zones, 10000);
+}
