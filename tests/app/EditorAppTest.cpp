@@ -144,8 +144,8 @@ TEST(EditorApp, FirstStartShowsTheDefaultWindowAndASecondStartRestoresAMovedOne)
                   juce::StringArray({ "~New", "~Open...", "~Import EXS24 file ...", "~Save", "~Save As...", "---",
                                       "~Export Instrument...", "Generate Plugin...", "---", "Preferences...", "---",
                                       "Exit" }));
-        EXPECT_EQ(describeMenu(menu, 1), juce::StringArray({ "~Add Group", "~Add Samples...", "---",
-                                                             "~Toggle Table/Map View", "---",
+        EXPECT_EQ(describeMenu(menu, 1), juce::StringArray({ "Add Group", "Add Samples...", "---",
+                                                             "Toggle Table/Map View", "---",
                                                              "~Player GUI Editor ..." }));
         EXPECT_EQ(describeMenu(menu, 2), juce::StringArray({ "About Orvel Samlper...", "Check For Updates...",
                                                              "Documentation..." }));
