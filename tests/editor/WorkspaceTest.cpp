@@ -183,11 +183,19 @@ TEST_F(Workspace, GroupSelectionRecoloursTabsWithoutMarkingTheDocument)
     auto* group = editor.instrument().groupAt(0);
     ASSERT_NE(group->params.selected, 0);
     EXPECT_EQ(tabs().getTabBackgroundColour(0), juce::Colour(CTabbar::selectedTabColour));
-    EXPECT_TRUE(tabs().menuForTab(0).containsAnyActiveItems());
+    const auto menuTexts = [this] {
+        juce::StringArray texts;
+        const auto menu = tabs().menuForTab(0);
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+            texts.add(it.getItem().text);
+        return texts;
+    };
+    EXPECT_EQ(menuTexts(), juce::StringArray({ "Deselect", "Delete", "Move Forward", "Move Backward" }));
 
     main().toggleGroupSelection(group);
     EXPECT_EQ(group->params.selected, 0);
     EXPECT_EQ(tabs().getTabBackgroundColour(0), juce::Colour(CTabbar::tabColour));
+    EXPECT_EQ(menuTexts()[0], "Select");
     EXPECT_FALSE(main().isModified());
 
     tabs().performMenuItem(0, CTabbar::selectItem);
