@@ -119,6 +119,9 @@ public:
     // thread, handled here on the message thread): tab colours and the rows'
     // values, without rebuilding the panel under a drag or while typing.
     void refreshGroupSelection();
+    // Every view anew after the instrument changed as a whole (new, open,
+    // import): tabs, sheets, table, map, keyboard and title. Not an edit.
+    void refreshAllViews();
     // The "Add Group" command: a new group, its tab current.
     void addGroup();
     bool refusesEdits() const { return instrument.busy.load(); }

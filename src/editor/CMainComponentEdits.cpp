@@ -227,6 +227,18 @@ void CMainComponent::refreshGroupSelection()
     refreshPropertyValues();
 }
 
+void CMainComponent::refreshAllViews()
+{
+    tabBar.rebuildTabs(false);
+    rebuildPropertySheets();
+    table.updateContent();
+    syncTableSelection();
+    table.repaint();
+    mapView.zonesChanged();
+    keyboard.repaint();
+    updateTitle();
+}
+
 void CMainComponent::addGroup()
 {
     if (refusesEdits())

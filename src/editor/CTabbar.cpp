@@ -7,8 +7,7 @@ CTabbar::CTabbar(MInstrument* inst, CUIListener* l)
     : juce::TabbedButtonBar(TabsAtTop), instrument(inst), listener(l)
 {
     // The owner is still being built: no current-tab handling yet.
-    const juce::ScopedValueSetter<bool> silence(quiet, true);
-    rebuildTabs();
+    rebuildTabs(false);
 }
 
 juce::String CTabbar::tabText(const SampleGroup& group)
@@ -33,7 +32,7 @@ void CTabbar::setCurrentTabQuietly(int index)
     setCurrentTabIndex(index);
 }
 
-void CTabbar::rebuildTabs()
+void CTabbar::rebuildTabs(bool reportChange)
 {
     {
         // Clearing and adding move the framework's current tab by themselves;
@@ -46,7 +45,10 @@ void CTabbar::rebuildTabs()
             addTab(tabText(*group), tabColourFor(*group), -1);
         }
     }
-    setCurrentTabIndex(instrument->currentGroupIndex());
+    if (reportChange)
+        setCurrentTabIndex(instrument->currentGroupIndex());
+    else
+        setCurrentTabQuietly(instrument->currentGroupIndex());
 }
 
 void CTabbar::refreshTabs()

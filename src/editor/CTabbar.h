@@ -28,8 +28,10 @@ public:
     static juce::String tabText(const SampleGroup& group);
     static juce::Colour tabColourFor(const SampleGroup& group);
 
-    // Tabs anew from the groups; keeps the current group and makes its tab current.
-    void rebuildTabs();
+    // Tabs anew from the groups; keeps the current group and makes its tab
+    // current. With reportChange false the current-tab handling does not run
+    // (the instrument was replaced as a whole and the caller refreshes).
+    void rebuildTabs(bool reportChange = true);
     // Names and colours from the groups, touching only tabs that changed.
     void refreshTabs();
 

@@ -112,8 +112,7 @@ bool EditorWindow::load(const std::string& path)
     inst.busy = true;
     const bool ok = inst.load(path);
     inst.busy = false;
-    editor().getTabBar().rebuildTabs();
-    editor().groupChanged();
+    editor().refreshAllViews();
     pump(20);
     return ok;
 }

@@ -273,3 +273,23 @@ TEST_F(MapView, EditsAreRefusedWhileAFileJobRuns)
     EXPECT_EQ(rangesOf(zone(0)), (Ranges { 10, 20, 0, 127 }));
     EXPECT_EQ(editor.group().zoneCount(), 1);
 }
+
+TEST_F(MapView, ADraggedZoneIsWhatTheProjectStores)
+{
+    SKIP_WITHOUT_DISPLAY();
+    open({ { 10, 20, 0, 63 } });
+    editor.group().selectOnly(&zone(0));
+    editor.drag(map(), cellCentre(map(), 15, 30), cellCentre(map(), 45, 30));
+    ASSERT_EQ(rangesOf(zone(0)), (Ranges { 40, 50, 0, 63 }));
+
+    const auto saved = dir.file("moved.qv2");
+    auto& inst = editor.instrument();
+    inst.busy = true;
+    ASSERT_TRUE(inst.save(saved, false)) << inst.fileError;
+    inst.busy = false;
+    MInstrument reread;
+    reread.busy = true;
+    ASSERT_TRUE(reread.load(saved)) << reread.fileError;
+    ASSERT_EQ(reread.groupAt(0)->zoneCount(), 1);
+    EXPECT_EQ(rangesOf(*reread.groupAt(0)->zoneAt(0)), (Ranges { 40, 50, 0, 63 }));
+}

@@ -276,9 +276,9 @@ TEST_F(Workspace, ALargeInstrumentShowsEveryGroupAndItsZones)
             group->addZone(std::move(zone));
         }
     }
-    tabs().rebuildTabs();
-    main().groupChanged();
+    main().refreshAllViews();
     ASSERT_EQ(tabs().getNumTabs(), 128);
+    EXPECT_FALSE(main().isModified()) << "refreshing the views is no edit";
 
     auto& map = main().getMapView();
     for (int index : { 127, 64, 0 })
