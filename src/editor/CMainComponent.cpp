@@ -337,16 +337,25 @@ void CMainComponent::paint(juce::Graphics& g)
 
 void CMainComponent::resized()
 {
+    // Below the toolbar: the tabs across, the panel on the right, the keyboard
+    // along the bottom and the map (or the table) above it with the same x
+    // and width, so the key slots line up with the map's key columns.
+    constexpr int tabBarY = 50, tabBarHeight = 28;
+    constexpr int panelRight = 350, panelWidth = 345, panelY = 83, panelBottomGap = 10;
+    constexpr int keyboardX = 10, keyboardBottom = 70, keyboardHeight = 60, keyboardRightGap = 370;
+    constexpr int mapY = 88, mapBottomGap = 70;
+    constexpr float whiteKeysShown = 75.0f;
+
     const int w = getWidth();
     const int h = getHeight();
-    tabBar.setBounds(0, 50, w, 28);
-    propertyPanel.setBounds(w - 350, 83, 345, h - 93);
-    keyboard.setBounds(10, h - 70, w - 370, 60);
-    // White-key width as the framework sees it; the key slots themselves are
-    // the keyboard's own 128 equal divisions, lined up with the map's columns.
+    tabBar.setBounds(0, tabBarY, w, tabBarHeight);
+    propertyPanel.setBounds(w - panelRight, panelY, panelWidth, h - panelY - panelBottomGap);
+    keyboard.setBounds(keyboardX, h - keyboardBottom, w - keyboardRightGap, keyboardHeight);
+    // The framework's white-key width; the key slots themselves are the
+    // keyboard's own 128 equal divisions.
     if (keyboard.getWidth() > 0)
-        keyboard.setKeyWidth((float) keyboard.getWidth() / 75.0f);
-    mapView.setBounds(keyboard.getX(), 88, keyboard.getWidth(), h - 158);
+        keyboard.setKeyWidth((float) keyboard.getWidth() / whiteKeysShown);
+    mapView.setBounds(keyboard.getX(), mapY, keyboard.getWidth(), h - mapY - mapBottomGap);
     table.setBounds(mapView.getBounds());
     loadingOverlay.setBounds(getLocalBounds());
 }

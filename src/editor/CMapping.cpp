@@ -304,7 +304,7 @@ void CMapping::drawZone(juce::Graphics& g, const SampleZone& zone, juce::Rectang
         return;
     const auto& label = labelImage(zone, r);
     if (!label.offset.isEmpty())
-        g.drawImageAt(label.mask, r.getX() + label.offset.getX(), r.getY() + label.offset.getY());
+        g.drawImageAt(label.image, r.getX() + label.offset.getX(), r.getY() + label.offset.getY());
 }
 
 const CMapping::Label& CMapping::labelImage(const SampleZone& zone, juce::Rectangle<int> r)
@@ -312,14 +312,14 @@ const CMapping::Label& CMapping::labelImage(const SampleZone& zone, juce::Rectan
     auto& label = labels[&zone];
     label.lastPaint = paintCount;
     const auto text = juce::String::fromUTF8(zone.source()->fileName().c_str());
-    if (label.mask.isValid() && label.width == r.getWidth() && label.height == r.getHeight() && label.text == text)
+    if (label.image.isValid() && label.width == r.getWidth() && label.height == r.getHeight() && label.text == text)
         return label;
 
     label.text = text;
     label.width = r.getWidth();
     label.height = r.getHeight();
-    label.mask = juce::Image(juce::Image::ARGB, r.getWidth(), r.getHeight(), true);
-    juce::Graphics lg(label.mask);
+    label.image = juce::Image(juce::Image::ARGB, r.getWidth(), r.getHeight(), true);
+    juce::Graphics lg(label.image);
     // Laid out across the zone's height, then turned to read upwards from the
     // zone's lower left corner.
     lg.addTransform(juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi)
@@ -331,13 +331,13 @@ const CMapping::Label& CMapping::labelImage(const SampleZone& zone, juce::Rectan
                                           | juce::Justification::verticallyCentred),
                       2);
     // Kept only as large as the text: most of a zone's area holds none.
-    label.offset = opaqueBounds(label.mask);
-    if (label.offset != label.mask.getBounds())
+    label.offset = opaqueBounds(label.image);
+    if (label.offset != label.image.getBounds())
     {
         juce::Image cropped(juce::Image::ARGB, std::max(1, label.offset.getWidth()),
                             std::max(1, label.offset.getHeight()), true);
-        juce::Graphics(cropped).drawImageAt(label.mask, -label.offset.getX(), -label.offset.getY());
-        label.mask = cropped;
+        juce::Graphics(cropped).drawImageAt(label.image, -label.offset.getX(), -label.offset.getY());
+        label.image = cropped;
     }
     return label;
 }

@@ -110,8 +110,8 @@ private:
     {
         juce::String text;
         int width = 0, height = 0;
-        juce::Image mask;             // the text in its colour, turned
-        juce::Rectangle<int> offset;  // where the mask sits in the zone (empty: no text)
+        juce::Image image;            // the text in its colour, turned
+        juce::Rectangle<int> offset;  // where the image sits in the zone (empty: no text)
         juce::uint32 lastPaint = 0;
     };
     const Label& labelImage(const SampleZone& zone, juce::Rectangle<int> r);
