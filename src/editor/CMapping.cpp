@@ -247,12 +247,15 @@ void CMapping::updateLayer()
         }
         for (const auto& gone : before)
             dirty.add(drawn[gone.second].area.expanded(1));
+        // Past a few areas, clipping to all of them costs more than drawing everything.
+        if (dirty.getNumRectangles() > kMaxDirtyAreas)
+            full = true;
     }
     drawn = std::move(now);
     if (!full && dirty.isEmpty())
         return;
 
-    if (full)
+    if (full && (!layer.isValid() || layer.getWidth() != getWidth() || layer.getHeight() != getHeight()))
         layer = juce::Image(juce::Image::ARGB, std::max(1, getWidth()), std::max(1, getHeight()), false);
     layerGroup = currentGroup();
     layerDropKey = dropKey;

@@ -30,6 +30,7 @@ public:
     static constexpr float kLabelFontHeight = 14.0f;
     static constexpr int kMinLabelWidth = 12;
     static constexpr int kEdgeSlop = 2;
+    static constexpr int kMaxDirtyAreas = 32;
 
     enum DragMode
     {
