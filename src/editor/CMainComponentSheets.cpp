@@ -2,11 +2,27 @@
 
 #include "editor/CMainComponent.h"
 
-juce::Array<juce::PropertyComponent*> CMainComponent::sheetRows(int)
+#include "editor/properties/EffectsSheet.h"
+#include "editor/properties/GroupSheet.h"
+#include "editor/properties/InstrumentSheet.h"
+#include "editor/properties/SampleSheet.h"
+
+juce::Array<juce::PropertyComponent*> CMainComponent::sheetRows(int section)
 {
-    // The rows of each sheet come from the sheet builders; until a sheet has
-    // rows its section stands empty under its title.
-    return {};
+    auto* group = instrument.getCurrentGroup();
+    switch (section)
+    {
+    case 0:
+        return buildInstrumentSheet(instrument, *this);
+    case 1:
+        return buildEffectsSheet(instrument, *this);
+    case 2:
+        return group != nullptr ? buildGroupSheet(*group, *this) : juce::Array<juce::PropertyComponent*>();
+    case 3:
+        return group != nullptr ? buildSampleSheet(*group, *this) : juce::Array<juce::PropertyComponent*>();
+    default:
+        return {};
+    }
 }
 
 void CMainComponent::captureSectionOpenness()
