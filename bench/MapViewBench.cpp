@@ -135,6 +135,8 @@ void BM_DragOneZoneAndRecompute(benchmark::State& state)
     auto& map = editor.getMapView();
     auto* zone = group.zoneAt(kZones / 2);
     group.selectOnly(zone);
+    // The sample sheet shows the dragged zone: its rows re-read at every step.
+    editor.selectionChanged(false);
     const auto centre = map.zoneRectangle(*zone).getCentre().toFloat();
     const float kw = (float) map.getWidth() / 128.0f;
     const auto source = juce::Desktop::getInstance().getMainMouseSource();
