@@ -49,15 +49,23 @@ std::unique_ptr<juce::XmlElement> controlElement(const LayoutControl& control)
     e->setAttribute("y", control.bounds.y);
     e->setAttribute("width", control.bounds.width);
     e->setAttribute("height", control.bounds.height);
-    for (const auto& w : kOrder)
-        if (const juce::var* v = control.properties.getVarPointer(propertyKey(w.id)))
-            e->setAttribute(propertyKey(w.id), format(*v, w.form));
-    for (const auto& colour : kColours)
-        if (const juce::var* v = control.properties.getVarPointer(colour.attribute))
-            e->setAttribute(colour.attribute, v->toString());
+    for (const auto& [name, value] : writtenAttributes(control))
+        e->setAttribute(name, value);
     return e;
 }
 } // namespace
+
+std::vector<std::pair<juce::String, juce::String>> writtenAttributes(const LayoutControl& control)
+{
+    std::vector<std::pair<juce::String, juce::String>> attributes;
+    for (const auto& w : kOrder)
+        if (const juce::var* v = control.properties.getVarPointer(propertyKey(w.id)))
+            attributes.emplace_back(propertyKey(w.id).toString(), format(*v, w.form));
+    for (const auto& colour : kColours)
+        if (const juce::var* v = control.properties.getVarPointer(colour.attribute))
+            attributes.emplace_back(colour.attribute, v->toString());
+    return attributes;
+}
 
 std::string writeLayout(const PlayerLayout& layout)
 {
