@@ -2,6 +2,7 @@
 
 #include "player/layout/LayoutFormat.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -9,6 +10,44 @@ namespace layout
 {
 namespace
 {
+bool isXmlCharacter(uint32_t code)
+{
+    return code == 0x9 || code == 0xa || code == 0xd || (code >= 0x20 && code <= 0xd7ff)
+           || (code >= 0xe000 && code <= 0xfffd) || (code >= 0x10000 && code <= 0x10ffff);
+}
+
+// The offset of the first character reference ("&#...;") to something that
+// is no XML character, or npos. The parser would turn such references into
+// text that the writer could not write back readably.
+std::size_t firstBadReference(std::string_view text)
+{
+    for (std::size_t i = text.find("&#"); i != std::string_view::npos; i = text.find("&#", i + 2))
+    {
+        std::size_t j = i + 2;
+        const bool hex = j < text.size() && (text[j] == 'x' || text[j] == 'X');
+        j += hex ? 1 : 0;
+        uint64_t code = 0;
+        std::size_t digits = 0;
+        for (; j < text.size() && digits < 9; ++j, ++digits)
+        {
+            const char c = text[j];
+            int value;
+            if (c >= '0' && c <= '9')
+                value = c - '0';
+            else if (hex && c >= 'a' && c <= 'f')
+                value = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F')
+                value = c - 'A' + 10;
+            else
+                break;
+            code = code * (hex ? 16 : 10) + (uint64_t) value;
+        }
+        if (digits == 0 || j >= text.size() || text[j] != ';' || code > 0x10ffff || !isXmlCharacter((uint32_t) code))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
 bool startsWithIgnoringCase(std::string_view text, std::size_t at, std::string_view prefix)
 {
     if (text.size() - at < prefix.size())
@@ -46,6 +85,9 @@ std::size_t firstInvalidUtf8(const char* text, std::size_t size)
         const unsigned char c = s[i];
         if (c < 0x80)
         {
+            // XML has no place for control characters other than tab and line ends.
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                return i;
             ++i;
             continue;
         }
@@ -68,7 +110,7 @@ std::size_t firstInvalidUtf8(const char* text, std::size_t size)
             code = (code << 6) | (s[i + k] & 0x3fu);
         }
         const bool overlong = (extra == 2 && code < 0x800) || (extra == 3 && code < 0x10000);
-        if (overlong || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff)
+        if (overlong || !isXmlCharacter(code))
             return i;
         i += (std::size_t) extra + 1;
     }
@@ -84,9 +126,12 @@ std::string checkLayoutText(const char* data, std::size_t size)
         return at("The layout holds a zero byte", (std::size_t) ((const char*) std::memchr(data, 0, size) - data));
     const std::size_t bad = firstInvalidUtf8(data, size);
     if (bad != size)
-        return at("The layout is not valid UTF-8", bad);
+        return at("The layout holds malformed UTF-8 or a character XML does not allow", bad);
 
     const std::string_view text(data, size);
+    const std::size_t reference = firstBadReference(text);
+    if (reference != std::string_view::npos)
+        return at("The layout refers to a character that XML does not allow", reference);
     int depth = 0;
     std::size_t i = 0;
     while ((i = text.find('<', i)) != std::string_view::npos)

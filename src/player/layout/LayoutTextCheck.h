@@ -13,6 +13,8 @@ namespace layout
 std::string checkLayoutText(const char* text, std::size_t size);
 
 // The offset of the first byte that breaks UTF-8 (overlong forms, surrogates
-// and code points above U+10FFFF included), or size when there is none.
+// and code points above U+10FFFF included) or starts a character XML does not
+// allow (control characters other than tab and line ends, U+FFFE, U+FFFF),
+// or size when there is none.
 std::size_t firstInvalidUtf8(const char* text, std::size_t size);
 } // namespace layout
