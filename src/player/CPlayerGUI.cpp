@@ -20,7 +20,7 @@ constexpr const char* kImageDoubleRes = "2x";
 // The encoded file an embedded image was read from or encoded to, written
 // back unchanged so that a layout survives any number of round trips.
 constexpr const char* kImageData = "data";
-constexpr const char* kSkinRefusedTitle = "Orvel Sampler Editor";
+constexpr const char* kEditorTitle = "Orvel Sampler Editor";
 } // namespace
 
 CPlayerGUI::CPlayerGUI(MInstrument* inst) : instrument(inst)
@@ -61,7 +61,7 @@ void CPlayerGUI::loadBackground()
     const std::string tooLarge = checkImageSize(header.size);
     if (!tooLarge.empty())
     {
-        messageboxes::showAsync(juce::MessageBoxIconType::NoIcon, kSkinRefusedTitle,
+        messageboxes::showAsync(juce::MessageBoxIconType::NoIcon, kEditorTitle,
                                 "The player skin is not shown: " + juce::String(tooLarge) + ".");
         background = builtinimages::background();
         return;
@@ -291,6 +291,16 @@ void CPlayerGUI::writeLayout()
     const std::string text = layout::writeLayout(currentLayout());
     if (text.empty())
         return;
+    // A text over the file's limit would make the saved instrument unreadable.
+    if (text.size() > kMaxLayoutBytes)
+    {
+        messageboxes::showAsync(juce::MessageBoxIconType::WarningIcon, kEditorTitle,
+                                "The player layout is " + juce::String((juce::int64) text.size())
+                                        + " bytes long, more than an instrument can hold ("
+                                        + juce::String((juce::int64) kMaxLayoutBytes)
+                                        + "); the previous layout is kept. Use smaller images.");
+        return;
+    }
     instrument->layoutXml = text;
     instrument->params.themeColour = findColour(kThemeColourId).getARGB();
 }

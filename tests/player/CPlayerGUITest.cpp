@@ -241,3 +241,20 @@ TEST(CPlayerGUI, KeyboardChannelsAndRangesFromTheLayout)
     EXPECT_EQ(low->getRangeStart(), 0);
     EXPECT_EQ(low->getProperties()["4"].toString(), "61,61");
 }
+
+TEST(CPlayerGUI, LayoutTooLargeForTheFileIsNotStored)
+{
+    SKIP_WITHOUT_DISPLAY();
+    messageboxes::clearHistory();
+    Preview preview(MInstrument::defaultLayoutXml());
+    // 40 MB of image data become about 53 MB of text.
+    preview.player.addImage(juce::Image(juce::Image::ARGB, 4, 4, true), 9, false,
+                            juce::MemoryBlock(40 * 1024 * 1024, true));
+    auto knob = std::make_unique<CKnob>();
+    knob->getProperties().set("1", 9);
+    preview.player.addControl(std::move(knob), ControlKind::filmStripKnob);
+    preview.player.writeLayout();
+    EXPECT_EQ(preview.instrument.layoutXml, MInstrument::defaultLayoutXml());
+    ASSERT_EQ(messageboxes::history().size(), 1u);
+    EXPECT_TRUE(messageboxes::history()[0].message.contains("more than an instrument can hold"));
+}
