@@ -105,6 +105,7 @@ void CPlayerGUI::loadLayout()
     if (!result.ok)
     {
         readFailed = true;
+        rememberUnchangedState();
         messageboxes::showAsync(juce::MessageBoxIconType::NoIcon, result.title, result.message);
         repaint();
         return;
@@ -127,7 +128,20 @@ void CPlayerGUI::loadLayout()
     }
     applyTheme();
     pruneImages();
+    rememberUnchangedState();
     repaint();
+}
+
+void CPlayerGUI::rememberUnchangedState()
+{
+    unchangedText = layout::writeLayout(currentLayout());
+    unchangedTheme = findColour(kThemeColourId).getARGB();
+}
+
+bool CPlayerGUI::hasDesignChanged() const
+{
+    return designChanged || findColour(kThemeColourId).getARGB() != unchangedTheme
+           || layout::writeLayout(currentLayout()) != unchangedText;
 }
 
 void CPlayerGUI::applyTheme()
@@ -286,10 +300,12 @@ PlayerLayout CPlayerGUI::currentLayout() const
 
 void CPlayerGUI::writeLayout()
 {
-    if (instrument == nullptr || !designChanged)
+    if (instrument == nullptr)
         return;
+    // Untouched since it was read, the stored text stays byte for byte.
     const std::string text = layout::writeLayout(currentLayout());
-    if (text.empty())
+    if (text.empty()
+        || (!designChanged && text == unchangedText && findColour(kThemeColourId).getARGB() == unchangedTheme))
         return;
     // A text over the file's limit would make the saved instrument unreadable.
     if (text.size() > kMaxLayoutBytes)

@@ -28,13 +28,14 @@ public:
     // backgroundImage, layoutXml and themeColour; problems go to message boxes.
     void loadLayout();
     // Serialises controls and images into the instrument's layoutXml and the
-    // theme colour into themeColour. While the designer has changed nothing
-    // since loadLayout, the stored text is kept as it is, so an unreadable
+    // theme colour into themeColour. While the layout and theme are as
+    // loadLayout left them, the stored text is kept as it is, so an unreadable
     // layout is never overwritten and an untouched one keeps its bytes.
     void writeLayout();
-    // The editor calls this for every change the designer makes.
+    // Forces the next writeLayout to write (changes the layout text does not
+    // show, such as a new skin of the same size).
     void markDesignChanged() { designChanged = true; }
-    bool hasDesignChanged() const { return designChanged; }
+    bool hasDesignChanged() const;
     // The last loadLayout found the layout unreadable.
     bool lastReadFailed() const { return readFailed; }
 
@@ -71,6 +72,7 @@ public:
 
 private:
     void clearControls();
+    void rememberUnchangedState();
     void loadBackground();
     void loadImages(const layout::PlayerLayout& layout);
     std::unique_ptr<juce::Component> createControl(const layout::LayoutControl& control);
@@ -89,6 +91,9 @@ private:
     bool backgroundDoubleRes = false;
     juce::String website;
     bool designChanged = false;
+    // The layout as written right after loadLayout, and the theme then.
+    std::string unchangedText;
+    juce::uint32 unchangedTheme = 0;
     bool readFailed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CPlayerGUI)

@@ -258,3 +258,23 @@ TEST(CPlayerGUI, LayoutTooLargeForTheFileIsNotStored)
     ASSERT_EQ(messageboxes::history().size(), 1u);
     EXPECT_TRUE(messageboxes::history()[0].message.contains("more than an instrument can hold"));
 }
+
+TEST(CPlayerGUI, AnyEditIsWrittenEvenUnannounced)
+{
+    SKIP_WITHOUT_DISPLAY();
+    Preview preview(MInstrument::defaultLayoutXml());
+    EXPECT_FALSE(preview.player.hasDesignChanged());
+    preview.player.getControls()[3]->setTopLeftPosition(10, 10);
+    EXPECT_TRUE(preview.player.hasDesignChanged());
+    preview.player.writeLayout();
+    EXPECT_NE(preview.instrument.layoutXml.find("<knob x=\"10\" y=\"10\""), std::string::npos);
+
+    // A layout that did not read stays stored until the designer adds something.
+    preview.instrument.layoutXml = "<player><knob></player>";
+    preview.player.loadLayout();
+    preview.player.writeLayout();
+    EXPECT_EQ(preview.instrument.layoutXml, "<player><knob></player>");
+    preview.player.addControl(std::make_unique<juce::Label>(), ControlKind::label);
+    preview.player.writeLayout();
+    EXPECT_NE(preview.instrument.layoutXml.find("<label x=\"0\" y=\"0\""), std::string::npos);
+}
