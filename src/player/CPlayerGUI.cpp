@@ -263,6 +263,24 @@ void CPlayerGUI::deleteControl(juce::Component* control)
     markDesignChanged();
 }
 
+void CPlayerGUI::bringToFront(juce::Component* control)
+{
+    if (!kindOf(control))
+        return;
+    control->toFront(true);
+    controls.removeFirstMatchingValue(control);
+    controls.add(control);
+}
+
+void CPlayerGUI::sendToBack(juce::Component* control)
+{
+    if (!kindOf(control))
+        return;
+    control->toBack();
+    controls.removeFirstMatchingValue(control);
+    controls.insert(0, control);
+}
+
 PlayerLayout CPlayerGUI::currentLayout() const
 {
     PlayerLayout layout;

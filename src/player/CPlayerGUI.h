@@ -54,6 +54,9 @@ public:
     void addControl(std::unique_ptr<juce::Component> control, layout::ControlKind kind);
     // Removes and deletes a control, and its image when no other control names it.
     void deleteControl(juce::Component* control);
+    // Restacking: the control is drawn last (first) and written last (first).
+    void bringToFront(juce::Component* control);
+    void sendToBack(juce::Component* control);
 
     const juce::Array<juce::Image>& getImages() const { return images; }
     const juce::Image& getBackground() const { return background; }

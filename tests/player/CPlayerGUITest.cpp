@@ -226,6 +226,22 @@ TEST(CPlayerGUI, DeletingAControlDropsItsImageOnlyWhenUnshared)
     EXPECT_TRUE(player.hasDesignChanged());
 }
 
+TEST(CPlayerGUI, RestackingChangesDrawingAndWritingOrder)
+{
+    SKIP_WITHOUT_DISPLAY();
+    Preview preview(layoutWith("", "<label 8=\"a\"/><knob/><combo/>"));
+    CPlayerGUI& player = preview.player;
+    juce::Component* combo = player.getControls()[2];
+    player.sendToBack(combo);
+    EXPECT_EQ(player.getControls()[0], combo);
+    EXPECT_EQ(player.getIndexOfChildComponent(combo), 0);
+    EXPECT_EQ(player.currentLayout().controls[0].kind, ControlKind::combo);
+    juce::Component* label = player.getControls()[1];
+    player.bringToFront(label);
+    EXPECT_EQ(player.getControls().getLast(), label);
+    EXPECT_EQ(player.getIndexOfChildComponent(label), player.getNumChildComponents() - 1);
+}
+
 TEST(CPlayerGUI, KeyboardChannelsAndRangesFromTheLayout)
 {
     SKIP_WITHOUT_DISPLAY();
