@@ -292,6 +292,8 @@ TEST(LayoutReader, FailuresNameTheProblem)
         { "control character", "<player><label 8=\"\x01\"/></player>", kFormatErrorTitle, "malformed UTF-8" },
         { "surrogate reference", "<player><label 8=\"&#xD800;\"/></player>", kFormatErrorTitle,
           "character that XML does not allow at byte 18" },
+        { "processing instruction", "<player><label/><?x?>text</player>", kFormatErrorTitle,
+          "processing instruction, which layouts never use at byte 16" },
         { "zero reference", "<player><label 8=\"&#0;\"/></player>", kFormatErrorTitle, "does not allow" },
         { "negative count", layoutText("<1>-1.ABCD</1>", "<fader 1=\"1\"/>"), kFormatErrorTitle, "negative" },
         { "oversized count", layoutText("<1>100000.ABCD</1>", "<fader 1=\"1\"/>"), kFormatErrorTitle,

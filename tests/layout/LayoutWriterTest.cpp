@@ -99,10 +99,16 @@ TEST(Base64Block, DecodesWhatTheFrameworkEncodes)
         juce::MemoryBlock decoded;
         std::string error;
         ASSERT_TRUE(decodeBase64Block(text, decoded, error)) << error;
-        EXPECT_EQ(decoded, data) << size;
         juce::MemoryBlock frameworks;
         frameworks.fromBase64Encoding(text);
-        EXPECT_EQ(decoded, frameworks);
+        ASSERT_EQ(decoded.getSize(), size);
+        ASSERT_EQ(frameworks.getSize(), size);
+        // (The framework's comparison of two empty blocks passes null to memcmp.)
+        if (size > 0)
+        {
+            EXPECT_EQ(decoded, data) << size;
+            EXPECT_EQ(decoded, frameworks);
+        }
     }
     juce::MemoryBlock out;
     std::string error;

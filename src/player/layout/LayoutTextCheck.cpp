@@ -142,7 +142,13 @@ std::string checkLayoutText(const char* data, std::size_t size)
         else if (text.compare(i, 9, "<![CDATA[") == 0)
             i = skipPast(text, i + 9, "]]>");
         else if (text.compare(i, 2, "<?") == 0)
+        {
+            // Only the XML declaration at the very start: the parser loops
+            // for ever on a processing instruction followed by text.
+            if (text.find_first_not_of(" \t\r\n", text.compare(0, 3, "\xef\xbb\xbf") == 0 ? 3 : 0) != i)
+                return at("The layout holds a processing instruction, which layouts never use", start);
             i = skipPast(text, i + 2, "?>");
+        }
         else if (startsWithIgnoringCase(text, i, "<!DOCTYPE") || startsWithIgnoringCase(text, i, "<!ENTITY")
                  || text.compare(i, 2, "<!") == 0)
             return at("The layout declares a document type or entities, which layouts never use", start);
