@@ -64,4 +64,5 @@ int exportedInstrument(const uint8_t* data, size_t size);
 int exsImport(const uint8_t* data, size_t size);
 int sfzImport(const uint8_t* data, size_t size);
 int waveFile(const uint8_t* data, size_t size);
+int layoutReader(const uint8_t* data, size_t size);
 } // namespace fuzztarget

@@ -10,6 +10,7 @@
 #include "model/ExsImporter.h"
 #include "model/SfzImporter.h"
 #include "model/MInstrument.h"
+#include "player/layout/LayoutReader.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ const Target kTargets[] = {
     { fuzzsupport::kExsSeeds, fuzztarget::exsImport },
     { fuzzsupport::kSfzSeeds, fuzztarget::sfzImport },
     { fuzzsupport::kWaveSeeds, fuzztarget::waveFile },
+    { fuzzsupport::kLayoutSeeds, fuzztarget::layoutReader },
 };
 
 std::vector<uint8_t> bytesOf(const fs::path& file)
@@ -108,6 +110,15 @@ void expectValid(const fs::path& seeds, const std::string& samples)
         EXPECT_TRUE(importer.import(path)) << importer.report().error;
         EXPECT_GE(importer.report().zonesCreated, 2) << entry.path();
         EXPECT_TRUE(importer.report().complete()) << entry.path() << "\n" << importer.report().format();
+    }
+    for (const auto& entry : fs::directory_iterator(seeds / fuzzsupport::kLayoutSeeds))
+    {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+        layout::PlayerLayout read;
+        const layout::LayoutReadResult result = layout::readLayout(text, read);
+        EXPECT_TRUE(result.ok) << entry.path() << ": " << result.message;
+        EXPECT_FALSE(read.controls.empty()) << entry.path();
     }
     for (const auto& entry : fs::directory_iterator(seeds / fuzzsupport::kWaveSeeds))
     {

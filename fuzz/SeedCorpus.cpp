@@ -6,6 +6,8 @@
 #include "model/SampleGroup.h"
 #include "model/SampleZone.h"
 #include "model/exs/ExsTestFiles.h"
+#include "player/layout/LayoutReader.h"
+#include "player/layout/LayoutWriter.h"
 #include "support/WavWriter.h"
 
 #include <filesystem>
@@ -173,6 +175,45 @@ bool writeSfzSeeds(const fs::path& out)
     return ok;
 }
 
+std::string pngImageElement(int id, uint32_t width, uint32_t height, bool doubleRes)
+{
+    const uint8_t bytes[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                              (uint8_t) (width >> 24), (uint8_t) (width >> 16), (uint8_t) (width >> 8),
+                              (uint8_t) width, (uint8_t) (height >> 24), (uint8_t) (height >> 16),
+                              (uint8_t) (height >> 8), (uint8_t) height, 8, 6, 0, 0, 0 };
+    const std::string name = std::to_string(id);
+    return "<" + name + " 2x=\"" + (doubleRes ? "1" : "0") + "\">"
+           + juce::MemoryBlock(bytes, sizeof(bytes)).toBase64Encoding().toStdString() + "</" + name + ">";
+}
+
+// The default layout, one with every control kind and images (before and
+// after the controls), and the writer's form of it.
+bool writeLayoutSeeds(const fs::path& out)
+{
+    const fs::path dir = out / kLayoutSeeds;
+    const std::string images = "<Images>" + pngImageElement(-12, 100, 6000, false) + pngImageElement(4, 62, 68, true)
+                               + pngImageElement(9, 34, 17, false) + "</Images>";
+    const std::string controls =
+            "<knob x=\"5\" y=\"6\" 1=\"-12\" 11=\"60\" 2=\"101\" 9=\"6\"/><knob 2=\"3\" 16782198=\"66dfc4c4\"/>"
+            "<fader x=\"1\" y=\"2\" width=\"150\" height=\"34\" 1=\"4\" 3=\"1\" 2=\"abc\"/>"
+            "<VU 11=\"30\" 4=\"-40,0\" 2=\"33\"/><meter 3=\"1\" 4=\"-60,0\"/><combo 2=\"200\" 16780132=\"ff102030\"/>"
+            "<label 5=\"36\" 6=\"Serif\" 7=\"13.5\" 8=\"caf\xc3\xa9 &amp; &#9;\"/><keyboard 2=\"20\" 4=\"36,95\" 3=\"1\"/>"
+            "<button 1=\"9\" 10=\"61\" 8=\"Go\" 9=\"\" 2=\"100\"/><button 10=\"x\" 2=\"10\"/>";
+    const std::string rich = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Player width=\"640\" height=\"480\" "
+                             "2x=\"1\" website=\"https://example.org/?a=1&amp;b=2\">"
+                             + images + controls + "</Player>";
+    const std::string late = "<player>" + controls + images + "</player>";
+    layout::PlayerLayout read;
+    bool ok = layout::readLayout(rich, read).ok;
+    const std::string written = layout::writeLayout(read);
+    const std::pair<const char*, std::string> seeds[] = {
+        { "default.xml", MInstrument::defaultLayoutXml() }, { "rich.xml", rich },
+        { "images-last.xml", late }, { "written.xml", written } };
+    for (const auto& [name, text] : seeds)
+        ok = writeFile(dir / name, std::vector<uint8_t>(text.begin(), text.end())) && ok;
+    return ok;
+}
+
 bool writeWaveSeeds(const fs::path& out)
 {
     using testsupport::WavWriter;
@@ -200,13 +241,14 @@ bool writeSeeds(const std::string& folder)
 {
     const fs::path out = folder;
     const fs::path samples = out / "samples";
-    for (const char* sub : { kProjectSeeds, kExportedSeeds, kExsSeeds, kSfzSeeds, kWaveSeeds, "samples" })
+    for (const char* sub : { kProjectSeeds, kExportedSeeds, kExsSeeds, kSfzSeeds, kWaveSeeds, kLayoutSeeds, "samples" })
         fs::create_directories(out / sub);
     writeSampleFiles(samples.string());
     bool ok = writeInstrumentSeeds(out, samples);
     ok = writeExsSeeds(out) && ok;
     ok = writeSfzSeeds(out) && ok;
     ok = writeWaveSeeds(out) && ok;
+    ok = writeLayoutSeeds(out) && ok;
     // The sample files are fine WAV seeds too.
     for (const char* name : kSampleNames)
         fs::copy_file(samples / name, out / kWaveSeeds / name, fs::copy_options::overwrite_existing);

@@ -23,7 +23,7 @@ case "$mode" in
     # clang, so that the same build holds the libFuzzer targets.
     export CC=clang CXX=clang++
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_FUZZ=ON -DORVEL_BUILD_BENCH=OFF
-    cmake --build "$build" -j"$jobs" --target orvel_model_tests orvel_engine_tests orvel_tool_tests \
+    cmake --build "$build" -j"$jobs" --target orvel_model_tests orvel_engine_tests orvel_tool_tests orvel_layout_tests \
       orvel_fuzz_regression_tests
     export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
