@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 
 build=${1:-${ORVEL_ASAN_BUILD_DIR:-build/asan}}
 seconds=${2:-${ORVEL_FUZZ_SECONDS:-15}}
-targets=(project_file exported_instrument exs_import wave_file layout_reader)
+targets=(project_file exported_instrument exs_import wave_file layout_reader sfz_import)
 
 cmake --build "$build" --target orvel_fuzz_seeds "${targets[@]/#/fuzz_}"
 
