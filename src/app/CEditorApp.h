@@ -28,6 +28,14 @@ public:
 
     CMainWindow* getMainWindow() const { return mainWindow.get(); }
 
+    // The project a command line names (its first argument, quotes removed,
+    // relative to the working folder), or empty.
+    static juce::String projectPathFromCommandLine(const juce::String& commandLine);
+
+protected:
+    // Ends the message loop; tests count it instead.
+    virtual void quitNow();
+
     // Whether windows can be shown at all (an X display on Linux).
     static bool hasDisplay();
 
@@ -35,6 +43,8 @@ public:
     static juce::String exceptionTitle(const juce::String& sourceFilename, int lineNumber);
 
 private:
+    void openFromCommandLine(const juce::String& commandLine);
+
     CLookAndFeel lookAndFeel;
     std::unique_ptr<CMainWindow> mainWindow;
 };

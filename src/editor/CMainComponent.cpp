@@ -4,6 +4,7 @@
 #include "app/AppSettings.h"
 #include "app/CDialogWindow.h"
 #include "app/CPrefWindow.h"
+#include "app/CTask.h"
 #include "app/CommandIds.h"
 #include "app/MessageBoxes.h"
 #include "app/UpdateChecker.h"
@@ -40,11 +41,13 @@ CMainComponent::CMainComponent()
     // Covers everything, the toolbar the window adds later included.
     loadingOverlay.setAlwaysOnTop(true);
     addChildComponent(loadingOverlay);
+    startDocuments();
     updateTitle();
 }
 
 CMainComponent::~CMainComponent()
 {
+    stopDocuments();
     deviceManager.removeMidiInputDeviceCallback({}, this);
     deviceManager.removeAudioCallback(this);
     keyboardState.removeListener(this);
@@ -54,6 +57,8 @@ CMainComponent::~CMainComponent()
     prefWindow.reset();
     writeSettings();
     deviceManager.closeAudioDevice();
+    // No thread reports to this component any more.
+    instrument.setDelegate(nullptr);
 }
 
 juce::String CMainComponent::openAudioDevice()
@@ -94,6 +99,10 @@ void CMainComponent::writeSettings()
 
 bool CMainComponent::isCommandAvailable(int commandId) const
 {
+    if (isJobRunning() && commands::isRefusedDuringJob(commandId))
+        return false;
+    if (isDocumentCommand(commandId))
+        return isDocumentCommandAvailable(commandId);
     switch (commandId)
     {
     case commands::preferences:
@@ -110,6 +119,13 @@ bool CMainComponent::isCommandAvailable(int commandId) const
 
 bool CMainComponent::performCommand(int commandId)
 {
+    if (!isCommandAvailable(commandId))
+        return true;
+    if (isDocumentCommand(commandId))
+    {
+        performDocumentCommand(commandId);
+        return true;
+    }
     switch (commandId)
     {
     case commands::preferences:
@@ -192,6 +208,16 @@ void CMainComponent::updateTitle()
 {
     if (auto* window = findParentComponentOfClass<juce::ResizableWindow>())
         window->setName(documentTitle(documentPath));
+}
+
+void CMainComponent::refreshWorkspace()
+{
+    repaint();
+}
+
+void CMainComponent::refreshAfterGroupSelection()
+{
+    repaint();
 }
 
 // --- Settings ---
