@@ -30,6 +30,19 @@ bool CEditorApp::moreThanOneInstanceAllowed()
     return true;
 }
 
+void CEditorApp::getAllCommands(juce::Array<juce::CommandID>&)
+{
+}
+
+void CEditorApp::getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo&)
+{
+}
+
+bool CEditorApp::perform(const InvocationInfo&)
+{
+    return false;
+}
+
 bool CEditorApp::hasDisplay()
 {
    #if JUCE_LINUX || JUCE_BSD
