@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <memory>
 
@@ -85,21 +87,32 @@ bool sendKey(unsigned long window, unsigned long keysym, bool ctrl)
     DisplayPtr display(XOpenDisplay(nullptr));
     if (display == nullptr)
         return false;
-    XKeyEvent event {};
-    event.display = display.get();
-    event.window = window;
-    event.root = DefaultRootWindow(display.get());
-    event.subwindow = None;
-    event.time = CurrentTime;
-    event.same_screen = True;
-    event.state = ctrl ? ControlMask : 0;
-    event.keycode = XKeysymToKeycode(display.get(), (KeySym) keysym);
-    event.type = KeyPress;
-    XSendEvent(display.get(), window, True, KeyPressMask, reinterpret_cast<XEvent*>(&event));
-    event.type = KeyRelease;
-    XSendEvent(display.get(), window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&event));
-    XFlush(display.get());
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display.get(), &event, &error, &major, &minor))
+        return false;
+    // Typed for real: the framework reads the modifier keys from the server.
+    XSetInputFocus(display.get(), window, RevertToParent, CurrentTime);
+    XSync(display.get(), False);
+    const auto control = XKeysymToKeycode(display.get(), XK_Control_L);
+    const auto key = XKeysymToKeycode(display.get(), (KeySym) keysym);
+    if (ctrl)
+        XTestFakeKeyEvent(display.get(), control, True, 0);
+    XTestFakeKeyEvent(display.get(), key, True, 10);
+    XTestFakeKeyEvent(display.get(), key, False, 10);
+    if (ctrl)
+        XTestFakeKeyEvent(display.get(), control, False, 10);
+    XSync(display.get(), False);
     return true;
+}
+
+void internWindowManagerAtoms()
+{
+    DisplayPtr display(XOpenDisplay(nullptr));
+    if (display == nullptr)
+        return;
+    for (const char* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING" })
+        XInternAtom(display.get(), name, False);
+    XSync(display.get(), False);
 }
 
 bool sendCloseRequest(unsigned long window)

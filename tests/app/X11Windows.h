@@ -18,8 +18,13 @@ struct TopLevel
 bool topLevelWindows(std::vector<TopLevel>& windows);
 // The mapped top-level windows' names.
 std::vector<std::string> mappedWindowNames();
-// Sends a key press and release (keysym, with Control when ctrl is set).
+// Types a key into a window (keysym, with Control held when ctrl is set),
+// through the server's test extension.
 bool sendKey(unsigned long window, unsigned long keysym, bool ctrl);
+// A bare server has no window manager to create the atoms of the close
+// protocol, and the framework only looks them up: create them before the
+// program under test starts.
+void internWindowManagerAtoms();
 // Asks the window to close, as a window manager's close button does.
 bool sendCloseRequest(unsigned long window);
 } // namespace x11test
