@@ -11,14 +11,18 @@
 #include "app/FileChoosers.h"
 #include "app/MessageBoxes.h"
 #include "app/X11Windows.h"
+#include "editor/CEngineNotices.h"
 #include "editor/CMainComponent.h"
+#include "model/exs/ExsTestFiles.h"
 #include "model/MInstrument.h"
 #include "support/WavWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -657,4 +661,67 @@ TEST(Documents, OnlyTheMainWindowIsMappedAfterStart)
     tool.setVisible(true);
     apptest::pump(200);
     EXPECT_EQ(x11test::mappedWindowNames().size(), 3u);
+}
+
+TEST(Documents, AnExsImportAppendsGroupsAndLeavesTheDocumentModified)
+{
+    SKIP_WITHOUT_DISPLAY();
+    Started start;
+    Projects projects;
+    const auto piano = projects.make("Piano.qv2", "Grand", -2.0f);
+    exstest::writeWav(projects.file("hit.wav").getFullPathName().toStdString(), 1000);
+    exstest::ExsSpec shape;
+    shape.groups.push_back({});
+    shape.samples.push_back({ "hit", projects.folder().getFullPathName().toStdString(), "hit.wav" });
+    shape.zones.push_back({});
+    const auto exs = projects.file("Kit.exs");
+    testsupport::writeBytes(exs.getFullPathName().toStdString(), exstest::buildExs(shape));
+
+    EditorRun run(piano);
+    filechoosers::queueAnswer(exs);
+    ASSERT_TRUE(run.press(juce::KeyPress('e', juce::ModifierKeys::commandModifier, 0)));
+    ASSERT_TRUE(run.waitForJob());
+    EXPECT_EQ(filechoosers::history().back().title, "Append EXS24 into current instrument");
+    EXPECT_EQ(filechoosers::history().back().filter, "*.exs");
+    ASSERT_EQ(run.instrument().groupCount(), 2);
+    EXPECT_EQ(run.instrument().groupAt(1)->name, "Piano #1");
+    EXPECT_EQ(run.instrument().groupAt(1)->zoneCount(), 1);
+    EXPECT_EQ(run.content().getDocumentPath(), piano);
+    EXPECT_TRUE(run.content().isModified());
+    EXPECT_EQ(run.content().getSettings().getValue("exs folder"), projects.folder().getFullPathName());
+    EXPECT_TRUE(boxMessages().isEmpty()) << boxMessages().joinIntoString("|");
+
+    // Not an EXS24 file: said so, nothing appended.
+    filechoosers::queueAnswer(juce::File(piano));
+    ASSERT_TRUE(run.content().importExsFile());
+    ASSERT_TRUE(run.waitForJob());
+    apptest::pump(50);
+    EXPECT_EQ(boxMessages().joinIntoString("|"), "Unable to load this EXS24 sampler file");
+    EXPECT_EQ(run.instrument().groupCount(), 2);
+}
+
+TEST(Documents, GroupSelectionNoticesReachTheMessageThreadWithoutAllocating)
+{
+    SKIP_WITHOUT_DISPLAY();
+    std::atomic<int> calls { 0 };
+    std::atomic<bool> onMessageThread { true };
+    CEngineNotices notices([&] {
+        ++calls;
+        onMessageThread = onMessageThread && juce::MessageManager::existsAndIsCurrentThread();
+    });
+    long allocations = -1;
+    std::thread audio([&] {
+        apptest::AllocationWatch watch;
+        for (int i = 0; i < 1000; ++i)
+            notices.postGroupSelection();
+        allocations = watch.count();
+    });
+    audio.join();
+    EXPECT_EQ(allocations, 0);
+    apptest::pump(200);
+    // A burst of notices is one refresh.
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_TRUE(onMessageThread.load());
+    apptest::pump(200);
+    EXPECT_EQ(calls.load(), 1);
 }
