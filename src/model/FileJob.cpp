@@ -90,6 +90,7 @@ void FileJob::run()
             ok = instrument.save(path, true);
             break;
         case Kind::importExs:
+            instrument.fileError.clear(); // the importer reports through its return value only
             ok = instrument.importExs(path);
             break;
         }
