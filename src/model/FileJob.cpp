@@ -72,6 +72,13 @@ void FileJob::run()
     instrument.busy.store(true);
     for (int waited = 0; waited < kSettleMs && !threadShouldExit(); waited += 10)
         juce::Thread::sleep(10);
+    {
+        // The audio thread renders, and writes controller values into the
+        // records, only under the shared structure lock: once this exclusive
+        // hold was granted, every block begun before it saw `busy` has ended
+        // and what it wrote is visible here.
+        const ScopedStructureEdit barrier(instrument.structureLock);
+    }
 
     bool ok = false;
     if (!threadShouldExit())

@@ -40,7 +40,7 @@ public:
     };
 
     // Time the job waits after setting `busy`, so that the audio and streaming
-    // threads have left the instrument.
+    // threads have left the instrument (a structure-lock barrier follows).
     static constexpr int kSettleMs = 100;
 
     FileJob(MInstrument& instrument, const juce::String& threadName);

@@ -330,7 +330,17 @@ TEST(Documents, ARefusedFileChangesNothingAndAStoppedLoadLeavesAnUntitledDocumen
     const auto piano = projects.make("Piano.qv2", "Grand", -2.0f);
     const auto damaged = projects.file("Damaged.qv2");
     ASSERT_TRUE(damaged.replaceWithData("QVE2 but nothing that follows makes sense", 41));
-    const auto big = projects.make("Big.qv2", "Big", -1.0f, 400);
+    // Three zones, the middle one's sample gone by the time it is opened.
+    const auto big = projects.file("Big.qv2").getFullPathName();
+    {
+        const auto gone = projects.file("gone.wav").getFullPathName().toStdString();
+        ASSERT_TRUE(juce::File(projects.sample()).copyFileTo(juce::File(gone)));
+        MInstrument inst;
+        for (const auto& path : { projects.sample(), gone, projects.sample() })
+            inst.groupAt(0)->addZone(inst.createZone(path, 60, 60, 0, 127, 60));
+        ASSERT_TRUE(inst.save(big.toStdString(), false));
+        ASSERT_TRUE(juce::File(gone).deleteFile());
+    }
 
     EditorRun run(piano);
     run.edit(-3.0f);
@@ -351,9 +361,16 @@ TEST(Documents, ARefusedFileChangesNothingAndAStoppedLoadLeavesAnUntitledDocumen
     messageboxes::clearHistory();
     messageboxes::queueAnswer(1);
     ASSERT_TRUE(run.content().open(big));
+    // The job waits for the message thread to look for the missing sample;
+    // quitting asks it to stop instead.
     const auto end = juce::Time::getMillisecondCounter() + 20000;
-    while (run.content().getLoadingOverlay().getProgress() <= 0.0 && juce::Time::getMillisecondCounter() < end)
-        apptest::pump(1);
+    bool waiting = false;
+    while (!waiting && juce::Time::getMillisecondCounter() < end)
+    {
+        waiting = run.content().getJob().takeLocateRequest().has_value();
+        juce::Thread::sleep(5);
+    }
+    ASSERT_TRUE(waiting);
     run.content().getJob().requestStop();
     ASSERT_TRUE(run.waitForJob());
     apptest::pump(50);
