@@ -3,7 +3,7 @@
 #include "app/AppInfo.h"
 
 CDialogWindow::CDialogWindow(const juce::String& title, juce::Component* content, int width, int height)
-    : juce::DialogWindow(title, juce::Colour(appinfo::kBackgroundColour), true, false, 1.0f)
+    : juce::DialogWindow(title, juce::Colour(appinfo::kBackgroundColour), true, true, 1.0f)
 {
     setUsingNativeTitleBar(true);
     setContentOwned(content, true);
@@ -12,10 +12,6 @@ CDialogWindow::CDialogWindow(const juce::String& title, juce::Component* content
     else
         centreWithSize(getWidth(), getHeight());
     setResizable(true, true);
-    // Changing the title bar or the resizability of a window that is on the
-    // desktop brings it to the front, which maps it: everything is set before
-    // it is added, hidden.
-    addToDesktop();
     setVisible(false);
 }
 

@@ -4,16 +4,12 @@
 #include "app/CPrefComponent.h"
 
 CPrefWindow::CPrefWindow(juce::AudioDeviceManager& deviceManager)
-    : juce::DialogWindow("Preference", juce::Colour(appinfo::kBackgroundColour), true, false, 1.0f)
+    : juce::DialogWindow("Preference", juce::Colour(appinfo::kBackgroundColour), true, true, 1.0f)
 {
     setUsingNativeTitleBar(true);
     setContentOwned(new CPrefComponent(deviceManager), true);
     centreWithSize(getWidth(), getHeight());
     setResizable(false, false);
-    // Changing the title bar or the resizability of a window that is on the
-    // desktop brings it to the front, which maps it: everything is set before
-    // it is added, hidden.
-    addToDesktop();
     setVisible(false);
 }
 

@@ -570,7 +570,7 @@ TEST(Documents, RecentFilesKeepTheLastThreeAndOpenThePathTheirItemWasBuiltWith)
     // The menu was rebuilt with every open.
     EXPECT_EQ(fileMenu(run.window()),
               juce::StringArray({ "New", "Open...", "Import EXS24 file ...", "Save", "Save As...",
-                                  "Export Instrument...", "~Generate Plugin...", "Preferences...", "Four.qv2",
+                                  "Export Instrument...", "Generate Plugin...", "Preferences...", "Four.qv2",
                                   "Three.qv2", "Two.qv2", "Exit" }));
 
     // Two.qv2 is deleted behind the editor's back: its item says so and is dropped.
