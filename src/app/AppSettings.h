@@ -18,6 +18,10 @@ inline constexpr const char* kWindow = "window";
 inline constexpr const char* kRecentFiles = "recentfiles";
 inline constexpr const char* kMapView = "mapview";
 inline constexpr const char* kDefaultWindowState = "50 100 1100 700";
+// Parent folders of the files last chosen in the project, export and EXS24 choosers.
+inline constexpr const char* kProjectFolder = "project folder";
+inline constexpr const char* kExportFolder = "export folder";
+inline constexpr const char* kExsFolder = "exs folder";
 // "property0" .. "property2": whether a section of the property panel is open.
 juce::String panelSectionKey(int index);
 

@@ -3,6 +3,7 @@
 #include "app/AppInfo.h"
 #include "app/CMainWindow.h"
 #include "app/MessageBoxes.h"
+#include "editor/CMainComponent.h"
 #include "platform/Platform.h"
 
 #include <iostream>
@@ -29,6 +30,19 @@ bool CEditorApp::moreThanOneInstanceAllowed()
     return true;
 }
 
+void CEditorApp::getAllCommands(juce::Array<juce::CommandID>&)
+{
+}
+
+void CEditorApp::getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo&)
+{
+}
+
+bool CEditorApp::perform(const InvocationInfo&)
+{
+    return false;
+}
+
 bool CEditorApp::hasDisplay()
 {
    #if JUCE_LINUX || JUCE_BSD
@@ -38,7 +52,7 @@ bool CEditorApp::hasDisplay()
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
-void CEditorApp::initialise(const juce::String&)
+void CEditorApp::initialise(const juce::String& commandLine)
 {
     if (!hasDisplay())
     {
@@ -60,6 +74,7 @@ void CEditorApp::initialise(const juce::String&)
 
     mainWindow = std::make_unique<CMainWindow>();
     mainWindow->setVisible(true);
+    openFromCommandLine(commandLine);
 }
 
 void CEditorApp::shutdown()
@@ -67,20 +82,54 @@ void CEditorApp::shutdown()
     mainWindow.reset();
 }
 
-void CEditorApp::systemRequestedQuit()
+void CEditorApp::quitNow()
 {
     quit();
 }
 
-void CEditorApp::anotherInstanceStarted(const juce::String&)
+void CEditorApp::systemRequestedQuit()
 {
+    // The editor may first ask about unsaved changes, save, or wait for a
+    // running job; it asks the application again when it is ready.
     if (mainWindow != nullptr)
-        mainWindow->toFront(true);
+        if (auto* content = mainWindow->getContent(); content != nullptr && !content->prepareToQuit())
+            return;
+    quitNow();
+}
+
+void CEditorApp::anotherInstanceStarted(const juce::String& commandLine)
+{
+    if (mainWindow == nullptr)
+        return;
+    mainWindow->toFront(true);
+    openFromCommandLine(commandLine);
+}
+
+juce::String CEditorApp::projectPathFromCommandLine(const juce::String& commandLine)
+{
+    juce::StringArray arguments;
+    arguments.addTokens(commandLine, true);
+    arguments.trim();
+    arguments.removeEmptyStrings();
+    if (arguments.isEmpty())
+        return {};
+    const auto argument = arguments[0].unquoted();
+    if (argument.isEmpty())
+        return {};
+    return juce::File::getCurrentWorkingDirectory().getChildFile(argument).getFullPathName();
+}
+
+void CEditorApp::openFromCommandLine(const juce::String& commandLine)
+{
+    const auto path = projectPathFromCommandLine(commandLine);
+    if (path.isNotEmpty() && mainWindow != nullptr)
+        if (auto* content = mainWindow->getContent())
+            content->open(path);
 }
 
 juce::String CEditorApp::exceptionTitle(const juce::String& sourceFilename, int lineNumber)
 {
-    return juce::String(appinfo::kProductName) + " Exceptioin at " + sourceFilename + " line "
+    return juce::String(appinfo::kProductName) + " Exception at " + sourceFilename + " line "
            + juce::String(lineNumber);
 }
 

@@ -26,7 +26,18 @@ public:
     void anotherInstanceStarted(const juce::String& commandLine) override;
     void unhandledException(const std::exception* e, const juce::String& sourceFilename, int lineNumber) override;
 
+    // The framework's application offers a quit command whose id is that of
+    // "Save"; a disabled "Save" would fall through to it. The application
+    // offers no command: the main window handles them all.
+    void getAllCommands(juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform(const InvocationInfo& info) override;
+
     CMainWindow* getMainWindow() const { return mainWindow.get(); }
+
+    // The project a command line names (its first argument, quotes removed,
+    // relative to the working folder), or empty.
+    static juce::String projectPathFromCommandLine(const juce::String& commandLine);
 
     // Whether windows can be shown at all (an X display on Linux).
     static bool hasDisplay();
@@ -34,7 +45,13 @@ public:
     // The title of the box that reports an escaped exception.
     static juce::String exceptionTitle(const juce::String& sourceFilename, int lineNumber);
 
+protected:
+    // Ends the message loop; tests count it instead.
+    virtual void quitNow();
+
 private:
+    void openFromCommandLine(const juce::String& commandLine);
+
     CLookAndFeel lookAndFeel;
     std::unique_ptr<CMainWindow> mainWindow;
 };

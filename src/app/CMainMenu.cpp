@@ -2,6 +2,8 @@
 
 #include "app/CommandIds.h"
 
+#include <algorithm>
+
 namespace
 {
 juce::KeyPress ctrl(int key, bool shift = false)
@@ -35,7 +37,7 @@ const std::vector<CommandEntry>& CMainMenu::fixedCommands()
         { commands::addSamples, "Add Samples...", "Edit", plain(K::F3Key), true },
         { commands::toggleTableMapView, "Toggle Table/Map View", "Edit", plain(K::F4Key), true },
         { commands::playerGuiEditor, "Player GUI Editor ...", "Edit", plain(K::F7Key), false },
-        { commands::about, "About Orvel Samlper...", "Help", {}, false },
+        { commands::about, "About Orvel Sampler...", "Help", {}, false },
         { commands::checkForUpdates, "Check For Updates...", "Help", {}, false },
         { commands::documentation, "Documentation...", "Help", plain(K::F1Key), false },
     };
@@ -59,13 +61,20 @@ std::vector<CommandEntry> CMainMenu::buildCommands(const juce::StringArray& rece
         const int count = juce::jmin(recentFiles.size(), commands::kMaxRecentFiles);
         for (int i = 0; i < count; ++i)
             result.push_back({ commands::firstRecentFile + i, recentFileName(recentFiles[i]), "File", {},
-                               i == count - 1 });
+                               i == count - 1, recentFiles[i] });
     }
     return result;
 }
 
 CMainMenu::CMainMenu(juce::ApplicationCommandTarget& target, const juce::StringArray& recentFiles)
     : entries(buildCommands(recentFiles))
+{
+    registerCommands();
+    commandManager.setFirstCommandTarget(&target);
+    setApplicationCommandManagerToWatch(&commandManager);
+}
+
+void CMainMenu::registerCommands()
 {
     // Registered one by one rather than from the target's id range, which is
     // numeric and would put "Save" before "New".
@@ -77,8 +86,22 @@ CMainMenu::CMainMenu(juce::ApplicationCommandTarget& target, const juce::StringA
             info.addDefaultKeypress(entry.key.getKeyCode(), entry.key.getModifiers());
         commandManager.registerCommand(info);
     }
-    commandManager.setFirstCommandTarget(&target);
-    setApplicationCommandManagerToWatch(&commandManager);
+}
+
+void CMainMenu::setRecentFiles(const juce::StringArray& recentFiles)
+{
+    auto rebuilt = buildCommands(recentFiles);
+    const auto same = [] (const CommandEntry& a, const CommandEntry& b) {
+        return a.id == b.id && a.name == b.name && a.path == b.path && a.separatorAfter == b.separatorAfter;
+    };
+    if (std::equal(rebuilt.begin(), rebuilt.end(), entries.begin(), entries.end(), same))
+        return;
+    entries = std::move(rebuilt);
+    // Registration order is menu order, and the recent files sit before
+    // "Exit": register everything again.
+    commandManager.clearCommands();
+    registerCommands();
+    menuItemsChanged();
 }
 
 CMainMenu::~CMainMenu()

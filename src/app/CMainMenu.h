@@ -12,6 +12,7 @@ struct CommandEntry
     juce::String category;
     juce::KeyPress key; // invalid when the command has no default key
     bool separatorAfter;
+    juce::String path {}; // recent-file commands: the file they open
 };
 
 // The command table, the command manager that holds it and the menu bar
@@ -31,6 +32,9 @@ public:
     // The name a recent-file command shows: the part after the last separator.
     static juce::String recentFileName(const juce::String& path);
 
+    // Rebuilds the recent-file commands (the fixed ones stay as they are).
+    void setRecentFiles(const juce::StringArray& recentFiles);
+
     const std::vector<CommandEntry>& getCommands() const { return entries; }
     const CommandEntry* find(int commandId) const;
     juce::ApplicationCommandManager& getCommandManager() { return commandManager; }
@@ -40,6 +44,8 @@ public:
     void menuItemSelected(int menuItemID, int topLevelMenuIndex) override;
 
 private:
+    void registerCommands();
+
     std::vector<CommandEntry> entries;
     juce::ApplicationCommandManager commandManager;
 };

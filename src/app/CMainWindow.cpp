@@ -31,12 +31,13 @@ public:
 } // namespace
 
 CMainWindow::CMainWindow()
-    : juce::DocumentWindow("Orvel Samlper Editor", juce::Colour(appinfo::kBackgroundColour),
+    : juce::DocumentWindow(appinfo::kProductName, juce::Colour(appinfo::kBackgroundColour),
                            juce::DocumentWindow::allButtons, true)
 {
     // The editor holds the settings the menu's recent-file commands come from.
     content = new CMainComponent();
     menuModel = std::make_unique<CMainMenu>(*this, content->existingRecentFiles());
+    content->onCommandsChanged = [this] { commandsChanged(); };
     setMenuBar(menuModel.get(), kMenuBarHeight);
     addKeyListener(menuModel->getCommandManager().getKeyMappings());
 
@@ -62,6 +63,7 @@ CMainWindow::~CMainWindow()
 {
     if (content != nullptr)
     {
+        content->onCommandsChanged = nullptr;
         content->storeWindowState(getWindowStateAsString());
         content->removeChildComponent(&toolbar);
     }
@@ -107,9 +109,23 @@ void CMainWindow::getCommandInfo(juce::CommandID commandID, juce::ApplicationCom
 
 bool CMainWindow::perform(const juce::ApplicationCommandTarget::InvocationInfo& info)
 {
-    if (content != nullptr)
+    if (content == nullptr)
+        return true;
+    // A recent file opens the path its item was built with, not whatever
+    // entry holds that place in the list by now.
+    if (const auto* entry = menuModel->find(info.commandID); entry != nullptr && entry->path.isNotEmpty())
+        content->openRecentFile(entry->path);
+    else
         content->performCommand(info.commandID);
     return true;
+}
+
+void CMainWindow::commandsChanged()
+{
+    if (content != nullptr)
+        menuModel->setRecentFiles(content->existingRecentFiles());
+    // Greys out or enables the menu items, toolbar buttons and keys.
+    menuModel->getCommandManager().commandStatusChanged();
 }
 
 // --- Toolbar ---

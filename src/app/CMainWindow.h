@@ -37,6 +37,8 @@ public:
     void getAllCommands(juce::Array<juce::CommandID>& commands) override;
     void getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
     bool perform(const juce::ApplicationCommandTarget::InvocationInfo& info) override;
+    // The recent-files list or the commands' availability changed.
+    void commandsChanged();
 
     // ToolbarItemFactory
     void getAllToolbarItemIds(juce::Array<int>& ids) override;

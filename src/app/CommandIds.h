@@ -30,4 +30,31 @@ enum : int
 };
 
 inline constexpr int kMaxRecentFiles = lastRecentFile - firstRecentFile + 1;
+
+inline constexpr bool isRecentFile(int id)
+{
+    return id >= firstRecentFile && id <= lastRecentFile;
+}
+
+// The file and edit commands: refused while a file job runs, since they would
+// read or change the instrument the job works on.
+inline constexpr bool isRefusedDuringJob(int id)
+{
+    switch (id)
+    {
+    case newDocument:
+    case open:
+    case importExs:
+    case save:
+    case saveAs:
+    case exportInstrument:
+    case addGroup:
+    case addSamples:
+    case toggleTableMapView:
+    case playerGuiEditor:
+        return true;
+    default:
+        return isRecentFile(id);
+    }
+}
 } // namespace commands

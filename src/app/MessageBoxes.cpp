@@ -108,4 +108,9 @@ void queueAnswer(int buttonIndex)
 {
     state().answers.push_back(buttonIndex);
 }
+
+void setScriptedAnswers(const juce::String& commaSeparatedWords)
+{
+    state().scriptedAnswers = juce::StringArray::fromTokens(commaSeparatedWords, ",", {});
+}
 } // namespace messageboxes

@@ -42,4 +42,6 @@ int ask(juce::MessageBoxIconType icon, const juce::String& title, const juce::St
 const std::vector<Record>& history();
 void clearHistory();
 void queueAnswer(int buttonIndex);
+// Replaces the scripted answers (the same form as ORVEL_ANSWERS).
+void setScriptedAnswers(const juce::String& commaSeparatedWords);
 } // namespace messageboxes

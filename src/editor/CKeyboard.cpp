@@ -29,7 +29,10 @@ CKeyboard::CKeyboard(juce::MidiKeyboardState& state, MInstrument* inst, CUIListe
 
 SampleZone* CKeyboard::singleSelectedZone() const
 {
-    auto* group = instrument != nullptr ? instrument->getCurrentGroup() : nullptr;
+    // A file job may be replacing the groups; the key colours wait for it.
+    if (instrument == nullptr || instrument->busy.load())
+        return nullptr;
+    auto* group = instrument->getCurrentGroup();
     return group != nullptr && group->selectionCount() == 1 ? group->selectionAt(0) : nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include "app/AppSettings.h"
 #include "app/CDialogWindow.h"
 #include "app/CPrefWindow.h"
+#include "app/CTask.h"
 #include "app/CommandIds.h"
 #include "app/MessageBoxes.h"
 #include "app/UpdateChecker.h"
@@ -49,11 +50,13 @@ CMainComponent::CMainComponent()
     // Covers everything, the toolbar the window adds later included.
     loadingOverlay.setAlwaysOnTop(true);
     addChildComponent(loadingOverlay);
+    startDocuments();
     updateTitle();
 }
 
 CMainComponent::~CMainComponent()
 {
+    stopDocuments();
     deviceManager.removeMidiInputDeviceCallback({}, this);
     deviceManager.removeAudioCallback(this);
     keyboardState.removeListener(this);
@@ -63,6 +66,8 @@ CMainComponent::~CMainComponent()
     prefWindow.reset();
     writeSettings();
     deviceManager.closeAudioDevice();
+    // No thread reports to this component any more.
+    instrument.setDelegate(nullptr);
 }
 
 juce::String CMainComponent::openAudioDevice()
@@ -104,6 +109,10 @@ void CMainComponent::writeSettings()
 
 bool CMainComponent::isCommandAvailable(int commandId) const
 {
+    if (isJobRunning() && commands::isRefusedDuringJob(commandId))
+        return false;
+    if (isDocumentCommand(commandId))
+        return isDocumentCommandAvailable(commandId);
     switch (commandId)
     {
     case commands::preferences:
@@ -123,6 +132,13 @@ bool CMainComponent::isCommandAvailable(int commandId) const
 
 bool CMainComponent::performCommand(int commandId)
 {
+    if (!isCommandAvailable(commandId))
+        return true;
+    if (isDocumentCommand(commandId))
+    {
+        performDocumentCommand(commandId);
+        return true;
+    }
     switch (commandId)
     {
     case commands::preferences:
@@ -214,6 +230,20 @@ void CMainComponent::updateTitle()
 {
     if (auto* window = findParentComponentOfClass<juce::ResizableWindow>())
         window->setName(documentTitle(documentPath));
+}
+
+void CMainComponent::refreshWorkspace()
+{
+    refreshAllViews();
+}
+
+void CMainComponent::refreshAfterGroupSelection()
+{
+    // A load reports selections while it replaces the groups; the views are
+    // rebuilt as a whole when the job has ended.
+    if (instrument.busy.load() || isJobRunning())
+        return;
+    refreshGroupSelection();
 }
 
 // --- Settings ---

@@ -5,6 +5,8 @@
 #include "editor/CMapping.h"
 #include "editor/CTabbar.h"
 #include "editor/CUIListener.h"
+#include "editor/CEngineNotices.h"
+#include "model/FileJob.h"
 #include "model/MInstrument.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -12,11 +14,13 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class CDialogWindow;
 class CExportDlg;
 class CPrefWindow;
+class CTask;
 class UpdateChecker;
 
 // The main window's content: owns the instrument, the settings, the audio
@@ -26,7 +30,8 @@ class CMainComponent : public juce::Component,
                        public juce::AudioIODeviceCallback,
                        public juce::MidiInputCallback,
                        public juce::MidiKeyboardState::Listener,
-                       public CUIListener
+                       public CUIListener,
+                       public QVEDelegate
 {
 public:
     // Sections of the property panel whose openness the settings keep.
@@ -52,6 +57,51 @@ public:
     void updateTitle();
     const juce::String& getDocumentPath() const { return documentPath; }
     bool isModified() const { return modified; }
+
+    // --- Documents (CMainComponentDocuments.cpp; message thread) ---
+    // How the unsaved-changes question was answered.
+    enum class SaveAnswer
+    {
+        proceed,   // nothing to save, or "No": the caller goes on and drops the changes
+        saving,    // "Yes": a save started; the caller stops
+        cancelled, // "Cancel", or the save could not start: the caller stops
+    };
+    SaveAnswer askToSave(bool quitAfter);
+    void newDocument();
+    // An empty path asks for the project with a file chooser. False when no job started.
+    bool open(const juce::String& path);
+    // A recent-file command: opens the path its menu item was built with.
+    void openRecentFile(const juce::String& path);
+    bool saveDocument(bool asNew);
+    bool exportInstrument();
+    bool importExsFile();
+    // Asked before the application quits: true when it may quit now. Otherwise
+    // it stays open, or asks the application again once a job has ended.
+    bool prepareToQuit();
+    void showLoading();
+    // The end of a job, on the message thread.
+    void jobFinished(const FileJob::Outcome& outcome);
+    bool isJobRunning() const;
+    CTask& getJob() { return *job; }
+    // The answer to the engine's request for a missing sample: the file's new
+    // path, or empty when it was not found.
+    juce::String locateMissingSample(const juce::String& path);
+    // A change that does not come from a view (commands, imports).
+    void markModified() { modified = true; }
+    // Refreshes every view after the instrument changed as a whole (New, a job's end).
+    void refreshWorkspace();
+    // Refreshes what shows which groups are selected (posted by the engine).
+    void refreshAfterGroupSelection();
+    // Set by the window: the recent files or the commands' availability changed.
+    std::function<void()> onCommandsChanged;
+
+    // QVEDelegate: the job thread reports progress and asks for missing
+    // samples; group selection may be reported from any thread.
+    bool loadingSample(float progress, const char* groupName, const char* samplePath) override;
+    void savingSample(float progress, const char* groupName, const char* samplePath) override;
+    void groupSelectionChanged() override;
+    void locateSample(const char* path, char* replacement) override;
+    void parametersChanged() override;
 
     // --- Settings ---
     juce::PropertiesFile& getSettings() { return *settings; }
@@ -152,6 +202,17 @@ private:
     void checkForUpdates();
     void renderThroughScratch(float* const* outputs, int numOutputs, int numSamples) noexcept;
 
+    // Documents (CMainComponentDocuments.cpp).
+    void startDocuments();
+    void stopDocuments();
+    static bool isDocumentCommand(int commandId);
+    bool isDocumentCommandAvailable(int commandId) const;
+    void performDocumentCommand(int commandId);
+    bool startJob(FileJob::Kind kind, const juce::String& path);
+    void becomeNewDocument();
+    void commandsChanged();
+    juce::File chooseFileToSave(const juce::String& title, const char* folderKey, const juce::String& extension);
+
     MInstrument instrument;
     juce::TooltipWindow tooltipWindow { this };
     std::unique_ptr<juce::PropertiesFile> settings;
@@ -186,4 +247,11 @@ private:
 
     juce::String documentPath;
     bool modified = false;
+    // The user agreed to save while quitting: quit once that save succeeded.
+    bool quitAfterSave = false;
+    // Quit was asked while a job ran: ask again when it has ended.
+    bool quitWhenJobEnds = false;
+    // Declared after the instrument and the overlay it reports to: stopped first.
+    std::unique_ptr<CTask> job;
+    CEngineNotices engineNotices { [this] { refreshAfterGroupSelection(); } };
 };

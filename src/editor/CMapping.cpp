@@ -179,7 +179,10 @@ int CMapping::edgeTest(juce::Point<float> point) const
 
 void CMapping::paint(juce::Graphics& g)
 {
-    updateLayer();
+    // While a file job replaces the groups the last drawing stands; the view
+    // is refreshed when the job has ended.
+    if (!editsRefused())
+        updateLayer();
     g.drawImageAt(layer, 0, 0);
     if (rubberBanding)
     {

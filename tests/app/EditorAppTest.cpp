@@ -54,7 +54,7 @@ void savePng(const juce::Image& image, const char* name)
 class QuitCountingApp : public CEditorApp
 {
 public:
-    void systemRequestedQuit() override { ++quitRequests; }
+    void quitNow() override { ++quitRequests; }
     int quitRequests = 0;
 };
 
@@ -94,7 +94,7 @@ TEST(EditorApp, AnExceptionReachingTheApplicationIsReportedAndTheAppKeepsRunning
 
     ASSERT_EQ(messageboxes::history().size(), 1u);
     const auto& box = messageboxes::history()[0];
-    EXPECT_TRUE(box.title.startsWith("Orvel Sampler Editor Exceptioin at "));
+    EXPECT_TRUE(box.title.startsWith("Orvel Sampler Editor Exception at "));
     EXPECT_TRUE(box.title.matchesWildcard("* line *", false));
     EXPECT_EQ(box.message, "zone table overflow");
     EXPECT_EQ(box.icon, juce::MessageBoxIconType::NoIcon);
@@ -141,13 +141,13 @@ TEST(EditorApp, FirstStartShowsTheDefaultWindowAndASecondStartRestoresAMovedOne)
         auto& menu = window.getMenu();
         EXPECT_EQ(menu.getMenuBarNames(), juce::StringArray({ "File", "Edit", "Help" }));
         EXPECT_EQ(describeMenu(menu, 0),
-                  juce::StringArray({ "~New", "~Open...", "~Import EXS24 file ...", "~Save", "~Save As...", "---",
-                                      "~Export Instrument...", "Generate Plugin...", "---", "Preferences...", "---",
+                  juce::StringArray({ "New", "Open...", "Import EXS24 file ...", "Save", "Save As...", "---",
+                                      "Export Instrument...", "Generate Plugin...", "---", "Preferences...", "---",
                                       "Exit" }));
         EXPECT_EQ(describeMenu(menu, 1), juce::StringArray({ "Add Group", "Add Samples...", "---",
                                                              "Toggle Table/Map View", "---",
                                                              "~Player GUI Editor ..." }));
-        EXPECT_EQ(describeMenu(menu, 2), juce::StringArray({ "About Orvel Samlper...", "Check For Updates...",
+        EXPECT_EQ(describeMenu(menu, 2), juce::StringArray({ "About Orvel Sampler...", "Check For Updates...",
                                                              "Documentation..." }));
 
         // The toolbar's default set, each button with its command's name.
@@ -183,7 +183,7 @@ TEST(EditorApp, FirstStartShowsTheDefaultWindowAndASecondStartRestoresAMovedOne)
         EXPECT_FALSE(prefs.isVisible());
 
         // A disabled command is not carried out.
-        EXPECT_FALSE(menu.getCommandManager().invokeDirectly(commands::newDocument, false));
+        EXPECT_FALSE(menu.getCommandManager().invokeDirectly(commands::addGroup, false));
 
         window.setBounds(200, 150, 1200, 800);
         apptest::pump(200);
