@@ -7,6 +7,8 @@
 #include "MapAuto.h"
 #include "ProjectSession.h"
 
+#include "engine/SampleFileKind.h"
+
 #include <filesystem>
 #include <iostream>
 
@@ -187,7 +189,7 @@ int run(const std::vector<std::string>& argv)
         if (zone == nullptr)
         {
             bar.clear();
-            std::cerr << "orvel map: unable to load sample: " << path << "\n";
+            std::cerr << "orvel map: unable to load sample: " << path << ": " << sampleLoadProblem(path) << "\n";
             ++skipped;
             continue;
         }
