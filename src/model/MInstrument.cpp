@@ -217,18 +217,18 @@ void MInstrument::setCurrentGroup(int index)
 
 void MInstrument::applyParameters()
 {
-    recomputeParameters();
+    applyParametersQuietly();
     if (delegate != nullptr)
         delegate->parametersChanged();
 }
 
 void MInstrument::applyParametersInBlock() noexcept
 {
-    recomputeParameters();
+    applyParametersQuietly();
     postNotice(kNoticeParametersChanged);
 }
 
-void MInstrument::recomputeParameters() noexcept
+void MInstrument::applyParametersQuietly() noexcept
 {
     // Every value below is a single store, or published lock-free for the audio
     // thread to take over: this also runs there, from controller handling.
@@ -256,7 +256,7 @@ void MInstrument::setSampleRate(double rate)
         g->recomputeGroup();
     // A load in progress writes the records; it applies them when it ends.
     if (!busy)
-        recomputeParameters();
+        applyParametersQuietly();
 }
 
 void MInstrument::stopAllVoices()

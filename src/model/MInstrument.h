@@ -172,7 +172,7 @@ public:
 private:
     void changeSelection(SampleGroup* group, bool select, bool inBlock) noexcept;
     // applyParameters' recomputation without the delegate call (any thread).
-    void recomputeParameters() noexcept;
+    void applyParametersQuietly() noexcept;
     // Audio thread: applyParameters from controller handling.
     void applyParametersInBlock() noexcept;
     void postNotice(Notice notice) noexcept { pendingNotices.fetch_or(notice, std::memory_order_release); }
