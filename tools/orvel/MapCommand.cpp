@@ -96,7 +96,7 @@ int addPlannedZones(MInstrument& instrument, SampleGroup& group, const AutoMapPl
     });
     bar.clear();
     for (const std::string& path : added.failed)
-        std::cerr << "orvel map: unable to load sample: " << path << "\n";
+        std::cerr << "orvel map: unable to load sample: " << path << ": " << sampleLoadProblem(path) << "\n";
     return (int) added.failed.size();
 }
 
