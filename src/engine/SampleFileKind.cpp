@@ -45,7 +45,8 @@ size_t readAt(juce::FileInputStream& in, int64_t position, uint8_t* into, size_t
 
 SampleFileKind sampleFileKindOfHeader(const uint8_t* bytes, size_t count) noexcept
 {
-    if ((startsWith(bytes, count, 0, "RIFF") || startsWith(bytes, count, 0, "RF64") || startsWith(bytes, count, 0, "BW64"))
+    if ((startsWith(bytes, count, 0, "RIFF") || startsWith(bytes, count, 0, "RIFX") || startsWith(bytes, count, 0, "RF64")
+         || startsWith(bytes, count, 0, "BW64"))
         && startsWith(bytes, count, 8, "WAVE"))
         return SampleFileKind::wave;
     if (startsWith(bytes, count, 0, "FORM") && (startsWith(bytes, count, 8, "AIFF") || startsWith(bytes, count, 8, "AIFC")))

@@ -16,7 +16,7 @@ enum class SampleFileKind
 {
     missing,    // no such file
     unreadable, // exists but cannot be opened or is empty
-    wave,       // RIFF, RF64 or BW64 with WAVE
+    wave,       // RIFF, RIFX (big-endian), RF64 or BW64 with WAVE
     aiff,       // FORM with AIFF or AIFC
     flac,       // fLaC, possibly after an ID3 tag
     ogg,        // OggS
