@@ -8,6 +8,8 @@
 inline constexpr int kOverdriveCurveSize = 10002;
 extern const float kOverdriveCurve[kOverdriveCurveSize];
 
-// Guitar-cabinet impulse response at 44.1 kHz (used unchanged at every rate).
+// Guitar-cabinet impulse response at 44.1 kHz (CabinetImpulse resamples it
+// for other output rates).
+inline constexpr double kCabinetImpulseRate = 44100.0;
 inline constexpr int kCabinetImpulseSize = 4352;
 extern const float kCabinetImpulse[kCabinetImpulseSize];

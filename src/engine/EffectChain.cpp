@@ -1,5 +1,6 @@
 #include "engine/EffectChain.h"
 
+#include "engine/CabinetImpulse.h"
 #include "model/InstrumentParams.h"
 
 #include <algorithm>
@@ -28,6 +29,13 @@ void EffectChain::setSampleRate(double rate)
 {
     if (!(rate > 0.0))
         rate = 44100.0;
+    // Every rate-dependent part of the chain is prepared here: the cabinet's
+    // response (computed before the audio thread is held off), the reverb,
+    // the chorus and delay lines, the drive filters, and below, the values
+    // derived from the published settings at the new rate.
+    std::vector<float> response;
+    if (rate != cabinetRate)
+        response = cabinetImpulseAt(rate);
     // The audio thread only try-locks and skips the chain for a sample when it
     // fails; this side waits for the end of the sample in progress.
     while (inUse.exchange(true, std::memory_order_acquire))
@@ -40,8 +48,18 @@ void EffectChain::setSampleRate(double rate)
     for (auto& unit : distortion)
         unit.setSampleRate(rate);
     for (auto& unit : cabinet)
+    {
         unit.setSampleRate(rate);
+        if (!response.empty())
+            unit.setCabinetImpulse(response);
+    }
+    cabinetRate = rate;
     delay.setSampleRate(rate);
+    // Delay lengths, the chorus rate and the drive filter follow the new rate
+    // at the next sample: the last published settings are published again.
+    for (Published* change : { &distortionChange, &delayChange, &chorusChange })
+        if (change->version.load(relaxed) != 0)
+            publish(change->version);
 
     inUse.store(false, std::memory_order_release);
 }

@@ -39,7 +39,9 @@ public:
     EffectChain(const EffectChain&) = delete;
     EffectChain& operator=(const EffectChain&) = delete;
 
-    // Rates that are not positive mean 44100.
+    // Prepares every rate-dependent part for the device's rate (the cabinet's
+    // response resampled, lines cleared, delay lengths and filters recomputed
+    // from the current settings). Rates that are not positive mean 44100.
     void setSampleRate(double rate);
     // Also writes the reverb fields of `params` when controller 91's send
     // switches a reverb on that the instrument has off.
@@ -89,6 +91,7 @@ private:
 
     Overdrive distortion[2];
     Overdrive cabinet[2];
+    double cabinetRate = 44100.0; // the rate the cabinet units' response is for (message thread)
     StereoDelay delay;
     StereoChorus chorus;
     juce::Reverb reverb;

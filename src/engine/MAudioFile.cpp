@@ -1,5 +1,6 @@
 #include "engine/MAudioFile.h"
 
+#include "engine/SampleFileKind.h"
 #include "engine/SoundFileCount.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -9,17 +10,33 @@
 
 namespace
 {
-juce::File fileFor(const std::string& path)
+// A reader from the format the file's content names; the extension decides
+// only for content without a known header (the platform's media formats).
+std::unique_ptr<juce::AudioFormatReader> readerFor(const juce::File& f, const std::string& path)
 {
-    // Paths from damaged files may be malformed UTF-8, which the framework's
-    // conversion reads and writes past the end of: such a path opens nothing.
-    const std::string utf8 = MSoundFile::nativePath(path);
-    if (utf8.size() > INT_MAX || !juce::CharPointer_UTF8::isValidString(utf8.c_str(), (int) utf8.size()))
-        return {};
-    const juce::String native = juce::String::fromUTF8(utf8.c_str(), (int) utf8.size());
-    if (juce::File::isAbsolutePath(native))
-        return juce::File(native);
-    return juce::File::getCurrentWorkingDirectory().getChildFile(native);
+    std::unique_ptr<juce::AudioFormat> format;
+    switch (sampleFileKindOf(path))
+    {
+        case SampleFileKind::wave: format = std::make_unique<juce::WavAudioFormat>(); break;
+        case SampleFileKind::aiff: format = std::make_unique<juce::AiffAudioFormat>(); break;
+        case SampleFileKind::flac: format = std::make_unique<juce::FlacAudioFormat>(); break;
+        case SampleFileKind::ogg: format = std::make_unique<juce::OggVorbisAudioFormat>(); break;
+        case SampleFileKind::unknown:
+        {
+            juce::AudioFormatManager formats;
+            formats.registerBasicFormats();
+            return std::unique_ptr<juce::AudioFormatReader>(formats.createReaderFor(f));
+        }
+        default: return nullptr;
+    }
+    auto in = f.createInputStream();
+    if (in == nullptr)
+        return nullptr;
+    // The reader owns the stream once it exists; a refusal leaves it with us.
+    std::unique_ptr<juce::AudioFormatReader> reader(format->createReaderFor(in.get(), false));
+    if (reader != nullptr)
+        in.release();
+    return reader;
 }
 
 int16_t toInt16(float v)
@@ -44,13 +61,11 @@ bool MAudioFile::open(const std::string& path, FILE*, int64_t)
     filePath = path;
     if (path.empty())
         return false;
-    const juce::File f = fileFor(path);
+    const juce::File f = sampleFileFor(path);
     if (!f.existsAsFile())
         return false;
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> r(formats.createReaderFor(f));
+    std::unique_ptr<juce::AudioFormatReader> r = readerFor(f, path);
     if (r == nullptr || r->numChannels < 1 || r->lengthInSamples < 1 || r->sampleRate < 1.0)
         return false;
 

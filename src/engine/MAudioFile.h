@@ -12,7 +12,8 @@ class AudioFormatReader;
 }
 
 // Any file the framework's basic formats read (WAV variants the engine's own
-// parser refuses, AIFF, FLAC, Ogg Vorbis). Sources with more than two channels
+// parser refuses, AIFF, FLAC, Ogg Vorbis), picked by the file's content rather
+// than its extension (SampleFileKind). Sources with more than two channels
 // keep the first two. Loader, message and streaming threads; one at a time.
 class MAudioFile : public MSoundFile
 {

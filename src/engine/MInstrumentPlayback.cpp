@@ -65,28 +65,21 @@ void MInstrument::setClock(double (*clock)(void*), void* context)
     clockContext = context;
 }
 
-void MInstrument::queueEvent(const MidiEvent& event, bool mayGrow)
+bool MInstrument::queueEvent(const MidiEvent& event)
 {
-    std::lock_guard<std::mutex> lock(queueMutex);
-    if (!mayGrow && incoming.size() == incoming.capacity())
-        return; // the audio thread never allocates: a full queue drops the event
-    incoming.push_back(event);
+    return events.push(event);
 }
 
-void MInstrument::addEvent(int type, int channel, int data1, int data2)
+bool MInstrument::addEvent(int type, int channel, int data1, int data2)
 {
     // One block of constant latency: the event lands in the next block as far
     // from its start as it arrived after the start of the current one.
-    double elapsed;
-    {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        elapsed = now() - blockStartTime;
-    }
+    const double elapsed = now() - blockStartTime.load(std::memory_order_acquire);
     const double samples = std::clamp(elapsed * sampleRate / 1000.0, 0.0, (double) INT_MAX);
-    addEventAt(type, channel, data1, data2, (int) samples);
+    return addEventAt(type, channel, data1, data2, (int) samples);
 }
 
-void MInstrument::addEventAt(int type, int channel, int data1, int data2, int sampleOffset)
+bool MInstrument::addEventAt(int type, int channel, int data1, int data2, int sampleOffset)
 {
     MidiEvent e;
     e.status = (uint8_t) ((type & 0xF0) | (channel & 0x0F));
@@ -94,41 +87,58 @@ void MInstrument::addEventAt(int type, int channel, int data1, int data2, int sa
     e.data2 = (uint8_t) (data2 & 0x7F);
     e.spare = 0;
     e.offset = std::max(sampleOffset, 0);
-    queueEvent(e, true);
+    return queueEvent(e);
 }
+
+namespace
+{
+// Controllers a reset leaves alone (controller 121's own list).
+bool keptByReset(int cc) noexcept
+{
+    switch (cc)
+    {
+        case 6: case 7: case 8: case 10: case 11: case 40: case 43:
+        case 72: case 73: case 74: case 75: case 76: case 89: case 91: case 121:
+            return true;
+        default:
+            return false;
+    }
+}
+} // namespace
 
 void MInstrument::resetControllers()
 {
     for (int cc = 0; cc < 128; ++cc)
-    {
-        switch (cc)
-        {
-            case 6: case 7: case 8: case 10: case 11: case 40: case 43:
-            case 72: case 73: case 74: case 75: case 76: case 89: case 91: case 121:
-                continue;
-            default:
-                break;
-        }
-        MidiEvent e { 0xB0, (uint8_t) cc, 0, 0, 0 };
-        queueEvent(e, false);
-    }
+        if (!keptByReset(cc))
+            queueEvent(MidiEvent { 0xB0, (uint8_t) cc, 0, 0, 0 });
+}
+
+void MInstrument::resetControllersInBlock() noexcept
+{
+    // The audio thread is no producer of the FIFO (producers may wait on each
+    // other): its reset goes to a list of its own that the next block takes
+    // first. A second reset before then finds it already queued.
+    if (deferredCount != 0)
+        return;
+    for (int cc = 0; cc < 128; ++cc)
+        if (!keptByReset(cc))
+            deferred[deferredCount++] = MidiEvent { 0xB0, (uint8_t) cc, 0, 0, 0 };
 }
 
 void MInstrument::dispatchEvents(int sample, bool last) noexcept
 {
     if (sample == 0)
     {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        blockStartTime = now();
-        // Take over as many as `working` has room for; the rest wait a block.
-        const size_t room = working.capacity() - working.size();
-        const size_t taken = std::min(room, incoming.size());
-        working.insert(working.end(), incoming.begin(), incoming.begin() + (std::ptrdiff_t) taken);
-        incoming.erase(incoming.begin(), incoming.begin() + (std::ptrdiff_t) taken);
+        blockStartTime.store(now(), std::memory_order_release);
+        // A reset that the last block asked for comes first; events queued
+        // while this block renders wait for the next one.
+        std::copy_n(deferred.begin(), deferredCount, working.begin());
+        workingCount = deferredCount + events.popInto(working.data() + deferredCount, working.size() - deferredCount);
+        deferredCount = 0;
         nextEvent = 0;
     }
-    const double time = blockStartTime + sample * 1000.0 / sampleRate;
-    while (nextEvent < working.size())
+    const double time = blockStartTime.load(std::memory_order_relaxed) + sample * 1000.0 / sampleRate;
+    while (nextEvent < workingCount)
     {
         const MidiEvent& e = working[nextEvent];
         if (e.offset > sample && !last)
@@ -137,7 +147,7 @@ void MInstrument::dispatchEvents(int sample, bool last) noexcept
         ++nextEvent;
         handleEvent(event, time);
     }
-    working.clear();
+    workingCount = 0;
     nextEvent = 0;
 }
 
@@ -159,7 +169,7 @@ void MInstrument::processBlock(float* const* outputs, int outputCount, int sampl
             dispatchEvents(s, s == sampleCount - 1);
             // Render up to the next sample at which an event is due.
             int end = std::min(sampleCount, s + kSpan);
-            if (nextEvent < working.size())
+            if (nextEvent < workingCount)
             {
                 const int due = std::min(working[nextEvent].offset, sampleCount - 1);
                 end = std::min(end, std::max(due, s + 1));

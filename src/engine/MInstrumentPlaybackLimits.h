@@ -10,6 +10,4 @@ constexpr int kSpanSamples = 256;
 // Per-sample control rows of a span plus one voice's output (see processBlock).
 constexpr int kSpanRows = 9;
 constexpr size_t kSpanScratchValues = (size_t) kSpanSamples * kSpanRows;
-// Events the audio thread can take over per block without allocating.
-constexpr size_t kEventCapacity = 4096;
 } // namespace playbacklimits

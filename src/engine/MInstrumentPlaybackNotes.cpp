@@ -116,7 +116,7 @@ void MInstrument::handleController(int number, int value) noexcept
             g->params.*field = value / 63.5f;
             g->recomputeGroup();
         }
-        applyParameters();
+        applyParametersInBlock();
     };
     switch (number)
     {
@@ -130,12 +130,12 @@ void MInstrument::handleController(int number, int value) noexcept
             break;
         case 7:
             params.volume = h * -60.0f;
-            applyParameters();
+            applyParametersInBlock();
             break;
         case 8:
         case 10:
             params.pan = (value - 64) / 64.0f;
-            applyParameters();
+            applyParametersInBlock();
             break;
         case 11:
             masterGainTarget = (float) std::pow(10.0, h * -30.0 / 20.0);
@@ -160,11 +160,11 @@ void MInstrument::handleController(int number, int value) noexcept
         case 76: scaleGroups(&GroupParams::sustain); break;
         case 74:
             params.filterCutoff = (float) std::pow(value / 127.0, 5.0);
-            applyParameters();
+            applyParametersInBlock();
             break;
         case 91:
             params.reverbSend = value / 127.0f;
-            applyParameters();
+            applyParametersInBlock();
             break;
         case 120:
         case 123:
@@ -174,7 +174,7 @@ void MInstrument::handleController(int number, int value) noexcept
                         v->kill();
             break;
         case 121:
-            resetControllers();
+            resetControllersInBlock();
             break;
         default:
             break;

@@ -12,7 +12,6 @@ namespace
 // Bounds of the voice count, whatever a file says (buffer sizes: StreamLimits.h).
 constexpr int kMinVoices = 1;
 constexpr int kMaxVoices = 256;
-using playbacklimits::kEventCapacity;
 using playbacklimits::kSpanScratchValues;
 } // namespace
 
@@ -24,6 +23,17 @@ void MInstrument::rebuildVoices()
     const bool streaming = params.activeDfd != 0;
     const int frames = streamBufferFrames(params.activeBufferSize);
     const bool int16 = params.activePrecision == 1;
+    const VoiceLayout layout { count, streaming, streaming ? frames : 0, streaming && int16 };
+
+    if (layout == voiceLayout && voices.size() == (size_t) count)
+    {
+        // Same number, buffer size and sample format: the voices are stopped
+        // and kept, so that a load does not allocate and zero the stream
+        // buffers again (tens of megabytes at large buffer sizes).
+        ScopedStructureEdit edit(structureLock);
+        stopAllVoices();
+        return;
+    }
 
     // Build the new set first so that the audio thread is held off only for the swap.
     std::vector<std::unique_ptr<MVoice>> fresh;
@@ -39,15 +49,9 @@ void MInstrument::rebuildVoices()
         ScopedStructureEdit edit(structureLock);
         stopAllVoices();
         voices.swap(fresh);
-        if (working.capacity() < kEventCapacity)
-            working.reserve(kEventCapacity);
+        voiceLayout = layout;
         if (spanScratch.size() < kSpanScratchValues)
             spanScratch.assign(kSpanScratchValues, 0.0f);
-    }
-    {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        if (incoming.capacity() < kEventCapacity)
-            incoming.reserve(kEventCapacity);
     }
     // `fresh` now holds the old voices and frees them outside the lock.
 }

@@ -24,6 +24,13 @@ void Overdrive::setSampleRate(double rate) noexcept
     designDecimationFilter(driveRate);
 }
 
+void Overdrive::setCabinetImpulse(const std::vector<float>& response)
+{
+    impulse.resize(response.size());
+    std::copy(response.begin(), response.end(), impulse.data());
+    cabinet.init(headBlockSize, tailBlockSize, impulse.data(), impulse.size());
+}
+
 void Overdrive::setDrive(float drive, double rate) noexcept
 {
     driveSmoother.setTargetValue(drive);

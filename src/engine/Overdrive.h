@@ -5,6 +5,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <vector>
+
 // One channel of the distortion: 8x oversampled drive filter into a diode
 // clipper curve, then decimation. Each unit also carries a guitar-cabinet
 // convolver; the effect chain uses a unit either for its overdrive or for its
@@ -26,6 +28,9 @@ public:
     Overdrive& operator=(const Overdrive&) = delete;
 
     void setSampleRate(double rate) noexcept;
+    // Replaces the cabinet's response (CabinetImpulse gives it for a rate) and
+    // clears the convolver. Allocates: only while the audio thread is held off.
+    void setCabinetImpulse(const std::vector<float>& response);
     void setDrive(float drive, double rate) noexcept;
     void setGainTarget(float gain) noexcept { gainSmoother.setTargetValue(gain); }
     void setMixTarget(float mix) noexcept { mixSmoother.setTargetValue(mix); }

@@ -12,11 +12,16 @@
 //                 the instrument's StructureLock exclusively.
 // job thread      File jobs (load, save, import). Sets `busy` and takes the
 //                 StructureLock exclusively for the structural part of its work.
-// audio thread    processBlock only. Never allocates, opens files or waits. It
-//                 takes the event-queue mutex briefly and try-locks the
+// audio thread    processBlock only. Never allocates, opens files, locks or
+//                 waits, and never calls the delegate. It drains the event FIFO
+//                 (EventFifo: atomic indices only) and try-locks the
 //                 StructureLock shared for one block; when that fails (an edit is
-//                 under way) or `busy` is set, the block is silent.
-// MIDI thread     addEvent only (event-queue mutex).
+//                 under way) or `busy` is set, the block is silent. What the
+//                 delegate would hear from it (parameters or group selection
+//                 changed by a controller or key switch) is left as notices that
+//                 the message thread collects with takePendingNotices.
+// MIDI thread     addEvent only (producers serialise on the FIFO's own mutex,
+//                 which the audio thread never takes; a full FIFO drops the event).
 // streaming thread Refills disk-streaming voice buffers. Takes the StructureLock
 //                 shared (it may wait for an edit) and each voice's own mutex.
 //

@@ -143,7 +143,7 @@ void MInstrument::moveGroup(int from, int to)
     groups.insert(groups.begin() + to, std::move(moved));
 }
 
-void MInstrument::changeSelection(SampleGroup* group, bool select) noexcept
+void MInstrument::changeSelection(SampleGroup* group, bool select, bool inBlock) noexcept
 {
     if (group == nullptr || isGroupSelected(group) == select)
         return;
@@ -157,30 +157,32 @@ void MInstrument::changeSelection(SampleGroup* group, bool select) noexcept
         selectedGroups.erase(std::find(selectedGroups.begin(), selectedGroups.end(), group));
         group->params.selected = 0;
     }
-    if (delegate != nullptr)
+    if (inBlock)
+        postNotice(kNoticeGroupSelectionChanged);
+    else if (delegate != nullptr)
         delegate->groupSelectionChanged();
 }
 
 void MInstrument::selectGroup(SampleGroup* group)
 {
     ScopedStructureEdit edit(structureLock);
-    changeSelection(group, true);
+    changeSelection(group, true, false);
 }
 
 void MInstrument::deselectGroup(SampleGroup* group)
 {
     ScopedStructureEdit edit(structureLock);
-    changeSelection(group, false);
+    changeSelection(group, false, false);
 }
 
 void MInstrument::selectGroupInBlock(SampleGroup* group) noexcept
 {
-    changeSelection(group, true);
+    changeSelection(group, true, true);
 }
 
 void MInstrument::deselectGroupInBlock(SampleGroup* group) noexcept
 {
-    changeSelection(group, false);
+    changeSelection(group, false, true);
 }
 
 bool MInstrument::isGroupSelected(const SampleGroup* group) const
@@ -215,6 +217,19 @@ void MInstrument::setCurrentGroup(int index)
 
 void MInstrument::applyParameters()
 {
+    applyParametersQuietly();
+    if (delegate != nullptr)
+        delegate->parametersChanged();
+}
+
+void MInstrument::applyParametersInBlock() noexcept
+{
+    applyParametersQuietly();
+    postNotice(kNoticeParametersChanged);
+}
+
+void MInstrument::applyParametersQuietly() noexcept
+{
     // Every value below is a single store, or published lock-free for the audio
     // thread to take over: this also runs there, from controller handling.
     const float gain = std::pow(10.0f, params.volume / 20.0f);
@@ -227,18 +242,21 @@ void MInstrument::applyParameters()
     if (params.filterType > 0)
         filter.setParameters(params.filterType - 1, BiquadFilter::cutoffHz(params.filterCutoff), sampleRate);
     effects->updateParameters(params);
-    if (delegate != nullptr)
-        delegate->parametersChanged();
 }
 
 void MInstrument::setSampleRate(double rate)
 {
+    // Every part that depends on the output rate is prepared here, when the
+    // device starts or changes its rate: envelopes, the LFO increment, the
+    // filter coefficients and the effect chain (which resamples the cabinet).
     sampleRate = (float) rate;
-    // Filter coefficients, LFO increment and delay lengths follow at the next applyParameters.
     lfo.setSampleRate(rate > 0.0 ? (float) rate : 44100.0f);
     effects->setSampleRate(rate);
     for (auto& g : groups)
         g->recomputeGroup();
+    // A load in progress writes the records; it applies them when it ends.
+    if (!busy)
+        applyParametersQuietly();
 }
 
 void MInstrument::stopAllVoices()

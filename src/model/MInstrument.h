@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BiquadFilter.h"
+#include "engine/EventFifo.h"
 #include "engine/MLFO.h"
 #include "engine/MidiEvent.h"
 #include "engine/QVEThreadClient.h"
@@ -10,10 +11,10 @@
 #include "model/SampleGroup.h"
 #include "model/SampleZone.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,8 @@ public:
     SampleGroup* getCurrentGroup() const { return currentGroup; }
     const std::vector<SampleGroup*>& getSelectedGroups() const { return selectedGroups; }
     // Recomputes what the engine derives from `params`, then tells the delegate.
-    // Also called on the audio thread by controller handling: allocation free.
+    // Message and job threads; controller handling on the audio thread uses the
+    // same recomputation but leaves a notice instead (takePendingNotices).
     void applyParameters();
     void setDelegate(QVEDelegate* d) { delegate = d; }
     QVEDelegate* getDelegate() const { return delegate; }
@@ -86,19 +88,23 @@ public:
     void closeIdleSources();
     static constexpr int kMaxOpenSources = 1000;
     static constexpr double kIdleSourceMs = 1000.0;
-    // Any thread: queues an event for the next block.
-    void addEvent(int type, int channel, int data1, int data2);
-    // Offline rendering (any thread): queues an event for the next block at an
-    // exact sample offset, through the same queue as addEvent.
-    void addEventAt(int type, int channel, int data1, int data2, int sampleOffset);
+    // Any thread but the audio thread: queues an event for the next block.
+    // False when the queue was full and the event was dropped (EventFifo).
+    bool addEvent(int type, int channel, int data1, int data2);
+    // Offline rendering (same threads): queues an event for the next block at
+    // an exact sample offset, through the same queue as addEvent.
+    bool addEventAt(int type, int channel, int data1, int data2, int sampleOffset);
+    // Any thread: events dropped because the queue was full.
+    uint64_t droppedEventCount() const noexcept { return events.droppedCount(); }
     // Tests and offline rendering: replaces the millisecond clock of event
     // timing, voice age and release-trigger decay (null restores the system clock).
     void setClock(double (*clock)(void* context), void* context);
     // Audio thread.
     void processBlock(float* const* outputs, int outputCount, int sampleCount) noexcept;
-    // Any thread: queues a reset of the controllers.
+    // Any thread but the audio thread: queues a reset of the controllers.
     void resetControllers();
-    // Ends and deletes every voice and creates activeMaxVoice new ones.
+    // Ends every voice; makes activeMaxVoice new ones unless the voices in
+    // place already have that number, stream buffer size and sample format.
     void rebuildVoices();
     // Stops every voice at once (under the exclusive structure lock), so that
     // zones may be deleted.
@@ -112,9 +118,21 @@ public:
     std::atomic<bool> busy { false };
     StructureLock structureLock;
 
-    // Group selection from inside processBlock (audio thread, structure already held).
+    // Group selection from inside processBlock (audio thread, structure already
+    // held): leaves a groupSelectionChanged notice instead of calling the delegate.
     void selectGroupInBlock(SampleGroup* group) noexcept;
     void deselectGroupInBlock(SampleGroup* group) noexcept;
+
+    // What the audio thread changed that the delegate would be told about; the
+    // audio thread never calls the delegate, so the host polls these from the
+    // message thread (a timer) and refreshes its views.
+    enum Notice : unsigned
+    {
+        kNoticeParametersChanged = 1u << 0,     // controller handling ran applyParameters' work
+        kNoticeGroupSelectionChanged = 1u << 1, // a key switch or controller changed selectedGroups
+    };
+    // Message thread: the notices left since the last call (a Notice mask), cleared.
+    unsigned takePendingNotices() noexcept { return pendingNotices.exchange(0, std::memory_order_acq_rel); }
 
     int voiceCount() const { return (int) voices.size(); }
     MVoice* voiceAt(int index) const { return voices[(size_t) index].get(); }
@@ -152,7 +170,13 @@ public:
     void limitOutputs(float* const* outputs, int outputCount, int sample) noexcept;
 
 private:
-    void changeSelection(SampleGroup* group, bool select) noexcept;
+    void changeSelection(SampleGroup* group, bool select, bool inBlock) noexcept;
+    // applyParameters' recomputation without the delegate call (any thread).
+    void applyParametersQuietly() noexcept;
+    // Audio thread: applyParameters from controller handling.
+    void applyParametersInBlock() noexcept;
+    void postNotice(Notice notice) noexcept { pendingNotices.fetch_or(notice, std::memory_order_release); }
+    std::atomic<unsigned> pendingNotices { 0 };
     void removeAllGroups();
 
     std::vector<std::unique_ptr<SampleGroup>> groups;
@@ -161,18 +185,35 @@ private:
     QVEDelegate* delegate = nullptr;
 
     std::vector<std::unique_ptr<MVoice>> voices;
+    // What `voices` were built for (rebuildVoices).
+    struct VoiceLayout
+    {
+        int count = 0;
+        bool streaming = false;
+        int bufferFrames = 0;
+        bool int16 = false;
+        bool operator==(const VoiceLayout&) const = default;
+    };
+    VoiceLayout voiceLayout;
 
-    std::mutex queueMutex;
-    std::vector<MidiEvent> incoming;
-    std::vector<MidiEvent> working;
+    EventFifo events;
+    // Controller 121's reset, queued by the audio thread for the next block.
+    static constexpr size_t kDeferredCapacity = 128;
+    std::array<MidiEvent, kDeferredCapacity> deferred {};
+    size_t deferredCount = 0;
+    // The events of the current block, taken over at its start.
+    std::array<MidiEvent, kDeferredCapacity + EventFifo::kCapacity> working {};
+    size_t workingCount = 0;
     size_t nextEvent = 0;
-    double blockStartTime = 0.0;
+    // Written by the audio thread at each block start, read by addEvent.
+    std::atomic<double> blockStartTime { 0.0 };
 
     float sampleRate = 44100.0f;
 
     // Playback (audio thread unless noted), MInstrumentPlayback*.cpp.
     double now() const noexcept;
-    void queueEvent(const MidiEvent& event, bool mayGrow);
+    bool queueEvent(const MidiEvent& event);
+    void resetControllersInBlock() noexcept;
     void dispatchEvents(int sample, bool last) noexcept;
     void handleEvent(const MidiEvent& event, double time) noexcept;
     void handleController(int number, int value) noexcept;

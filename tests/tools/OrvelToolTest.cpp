@@ -1,10 +1,13 @@
 // The orvel command-line tool, run as a separate program.
 
+#include "engine/MSoundFile.h"
 #include "model/MInstrument.h"
 #include "model/SampleGroup.h"
+#include "model/SampleZone.h"
 #include "support/TestSupport.h"
 #include "support/WavWriter.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -174,8 +177,8 @@ TEST(OrvelTool, MapArrangesSamplesLikeTheImportAndReportsUnreadableOnes)
     r = orvel(dir, { "map", "p.qv2", "junk.wav", "rooted.wav", "missing.wav", "--keys", "60-60", "--vels", "90-10",
                      "--group", "Layers" });
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("unable to load sample: " + dir.file("junk.wav") + "\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("unable to load sample: " + dir.file("missing.wav") + "\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("unable to load sample: " + dir.file("junk.wav") + ": "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("unable to load sample: " + dir.file("missing.wav") + ": no such file\n"), std::string::npos) << r.err;
     project = info(dir, "p.qv2");
     ASSERT_EQ(project["groups"].size(), 2);
     const auto layers = zoneRanges(project["groups"][1]);
@@ -248,4 +251,134 @@ TEST(OrvelTool, DamagedFilesAndMissingSamplesAreReportedAndNothingIsWritten)
     EXPECT_EQ(exportAsInput.code, 1);
     EXPECT_NE(exportAsInput.err.find("exported instrument"), std::string::npos) << exportAsInput.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("again.qv2")));
+}
+
+namespace
+{
+constexpr int kContentFrames = 1000;
+
+int16_t contentSample(int i)
+{
+    return (int16_t) ((i * 37) % 2000 - 1000);
+}
+
+// A 16-bit mono 44.1 kHz AIFF, written byte by byte (big-endian throughout).
+std::vector<uint8_t> aiffBytes(int frames)
+{
+    std::vector<uint8_t> b;
+    auto id = [&](const char* s) { b.insert(b.end(), s, s + 4); };
+    auto be = [&](uint32_t v, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i)
+            b.push_back((uint8_t) (v >> (8 * i)));
+    };
+    const uint32_t soundBytes = 8 + 2 * (uint32_t) frames;
+    id("FORM");
+    be(4 + 26 + 8 + soundBytes, 4);
+    id("AIFF");
+    id("COMM");
+    be(18, 4);
+    be(1, 2);               // channels
+    be((uint32_t) frames, 4);
+    be(16, 2);              // bits
+    for (uint8_t x : { 0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0 }) // 44100 as an 80-bit float
+        b.push_back(x);
+    id("SSND");
+    be(soundBytes, 4);
+    be(0, 4); // offset
+    be(0, 4); // block size
+    for (int i = 0; i < frames; ++i)
+        be((uint16_t) contentSample(i), 2);
+    return b;
+}
+
+// Writes the content frames through one of the framework's formats.
+void writeWithFormat(juce::AudioFormat& format, const std::string& path)
+{
+    const juce::File file(path);
+    auto stream = std::make_unique<juce::FileOutputStream>(file);
+    ASSERT_TRUE(stream->openedOk());
+    std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(stream.get(), 44100.0, 1, 16, {}, 0));
+    ASSERT_NE(writer, nullptr) << path;
+    stream.release();
+    juce::AudioBuffer<float> audio(1, kContentFrames);
+    for (int i = 0; i < kContentFrames; ++i)
+        audio.setSample(0, i, contentSample(i) / 32768.0f);
+    ASSERT_TRUE(writer->writeFromAudioSampleBuffer(audio, 0, kContentFrames));
+}
+} // namespace
+
+// Users' sample files carry wrong extensions (an AIFF named .wav in a drum
+// kit): every format loads by its content, through map and again through the
+// saved project, and a file that does not load is named with what it is.
+TEST(OrvelTool, SampleFilesAreRecognisedByContentNotByName)
+{
+    TempDir dir;
+    writeBytes(dir.file("aiff.wav"), aiffBytes(kContentFrames));
+    {
+        WavWriter w;
+        std::vector<int16_t> frames;
+        for (int i = 0; i < kContentFrames; ++i)
+            frames.push_back(contentSample(i));
+        w.format(1, 1, 44100, 16).data(WavWriter::pcm16(frames)).write(dir.file("wave.aif"));
+    }
+    juce::FlacAudioFormat flac;
+    writeWithFormat(flac, dir.file("flac.wav"));
+    juce::OggVorbisAudioFormat vorbis;
+    writeWithFormat(vorbis, dir.file("vorbis.aiff"));
+    writeBytes(dir.file("junk.wav"), { 'n', 'o', 'p', 'e' });
+    auto cut = aiffBytes(kContentFrames);
+    cut.resize(20); // inside the COMM chunk
+    writeBytes(dir.file("cut.wav"), cut);
+
+    const ToolRun r = orvel(dir, { "map", "p.qv2", "aiff.wav", "wave.aif", "flac.wav", "vorbis.aiff", "junk.wav",
+                                   "cut.wav", "gone.wav", "--spread-keys" });
+    EXPECT_EQ(r.code, 1) << "three files do not load";
+    const struct
+    {
+        const char* file;
+        const char* problem;
+    } problems[] = {
+        { "junk.wav", "not a WAV, AIFF, FLAC or Ogg Vorbis file" },
+        { "cut.wav", "an AIFF file that could not be decoded" },
+        { "gone.wav", "no such file" },
+    };
+    for (const auto& p : problems)
+        EXPECT_NE(r.err.find("unable to load sample: " + dir.file(p.file) + ": " + p.problem), std::string::npos)
+            << r.err;
+    EXPECT_EQ(r.err.find("aiff.wav"), std::string::npos) << r.err;
+
+    MInstrument instrument;
+    ASSERT_TRUE(instrument.load(dir.file("p.qv2"))) << instrument.fileError;
+    const SampleGroup* group = instrument.groupAt(0);
+    ASSERT_EQ(group->zoneCount(), 4);
+    for (int z = 0; z < 4; ++z)
+    {
+        MSoundFile* source = group->zoneAt(z)->source();
+        ASSERT_NE(source, nullptr);
+        SCOPED_TRACE(source->path());
+        source->reopen();
+        EXPECT_EQ(source->sampleRate(), 44100);
+        EXPECT_EQ(source->channels(), 1);
+        const bool lossy = source->path().find("vorbis") != std::string::npos;
+        if (lossy)
+        {
+            EXPECT_NEAR((double) source->frameCount(), kContentFrames, 2.0);
+            continue;
+        }
+        ASSERT_EQ(source->frameCount(), kContentFrames);
+        std::vector<int16_t> read(kContentFrames);
+        source->seek(0);
+        ASSERT_EQ(source->read16(read.data(), kContentFrames), kContentFrames);
+        for (int i = 0; i < kContentFrames; ++i)
+            ASSERT_EQ(read[(size_t) i], contentSample(i)) << "frame " << i;
+    }
+}
+
+TEST(OrvelTool, VersionNamesTheEditorVersionAndFileFormat)
+{
+    TempDir dir;
+    const ToolRun r = orvel(dir, { "--version" });
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "orvel 2.10.3 (Orvel Sampler Editor, file format 21003)\n");
+    EXPECT_TRUE(r.err.empty());
 }

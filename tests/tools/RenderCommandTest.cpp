@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #ifndef _WIN32
@@ -269,4 +270,65 @@ TEST(RenderCommand, RefusesBadArgumentsAndFiles)
         EXPECT_EQ(r.code, 1);
         EXPECT_NE(r.err.find("format 2"), std::string::npos) << r.err;
     }
+}
+
+// Random robin draws from the engine's generator: with --seed two renders are
+// bit-identical, and another seed picks other zones.
+TEST(RenderCommand, SeedMakesRandomRobinRendersRepeat)
+{
+    TempDir dir;
+    {
+        MInstrument inst;
+        SampleGroup* group = inst.groupAt(0);
+        group->params.overlap = 2; // random robin
+        // Three overlapping one-shot zones, each a constant level of its own.
+        for (int level : { 1000, 2000, 3000 })
+        {
+            const std::string path = dir.file("level" + std::to_string(level) + ".wav");
+            WavWriter().format(1, 1, 44100, 16).data(WavWriter::pcm16(std::vector<int16_t>(300, (int16_t) level))).write(path);
+            auto zone = inst.createZone(path, 0, 127, 0, 127, 60);
+            ASSERT_NE(zone, nullptr);
+            zone->params.loopMode = 1;
+            group->addZone(std::move(zone));
+        }
+        ASSERT_TRUE(inst.save(dir.file("robin.qv2"), false));
+    }
+    {
+        juce::MidiMessageSequence notes;
+        for (int i = 0; i < 24; ++i)
+        {
+            notes.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 127), i * 120);
+            notes.addEvent(juce::MidiMessage::noteOff(1, 60), i * 120 + 60);
+        }
+        juce::MidiFile song;
+        song.setTicksPerQuarterNote(480);
+        song.addTrack(notes);
+        juce::FileOutputStream out(juce::File(dir.file("notes.mid")));
+        ASSERT_TRUE(song.writeTo(out, 1));
+    }
+
+    auto render = [&](const char* seed, const std::string& out)
+    {
+        const ToolRun r = orvel(dir, { "render", "robin.qv2", "notes.mid", out, "--bits", "32f", "--tail", "0.1", "--seed", seed });
+        EXPECT_EQ(r.code, 0) << r.err;
+        return readBytes(dir.file(out));
+    };
+    const auto first = render("7", "a.wav");
+    const auto again = render("7", "b.wav");
+    const auto other = render("8", "c.wav");
+    ASSERT_GT(first.size(), 1000u);
+    EXPECT_EQ(first, again);
+    EXPECT_NE(first, other);
+
+    // The picks do vary within one render: the note onsets differ in level.
+    const Wav w = readWav(dir.file("a.wav"));
+    std::set<int> levels;
+    const float* left = w.audio.getReadPointer(0);
+    for (int at : onsets(w))
+        levels.insert((int) std::lround(left[at + 10] * 10000.0f));
+    EXPECT_GE(levels.size(), 2u);
+
+    const ToolRun bad = orvel(dir, { "render", "robin.qv2", "notes.mid", "d.wav", "--seed", "-1" });
+    EXPECT_EQ(bad.code, 64);
+    EXPECT_NE(bad.err.find("--seed"), std::string::npos) << bad.err;
 }

@@ -7,6 +7,8 @@
 #include "MapAuto.h"
 #include "ProjectSession.h"
 
+#include "engine/SampleFileKind.h"
+
 #include <filesystem>
 #include <iostream>
 
@@ -94,7 +96,7 @@ int addPlannedZones(MInstrument& instrument, SampleGroup& group, const AutoMapPl
     });
     bar.clear();
     for (const std::string& path : added.failed)
-        std::cerr << "orvel map: unable to load sample: " << path << "\n";
+        std::cerr << "orvel map: unable to load sample: " << path << ": " << sampleLoadProblem(path) << "\n";
     return (int) added.failed.size();
 }
 
@@ -187,7 +189,7 @@ int run(const std::vector<std::string>& argv)
         if (zone == nullptr)
         {
             bar.clear();
-            std::cerr << "orvel map: unable to load sample: " << path << "\n";
+            std::cerr << "orvel map: unable to load sample: " << path << ": " << sampleLoadProblem(path) << "\n";
             ++skipped;
             continue;
         }

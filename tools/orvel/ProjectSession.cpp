@@ -2,6 +2,7 @@
 
 #include "Command.h"
 
+#include "engine/SampleFileKind.h"
 #include "model/InstrumentFileReader.h"
 
 #include <iostream>
@@ -59,7 +60,12 @@ int loadProject(MInstrument& instrument, const std::string& path, bool allowMiss
                 ++next;
             else
             {
-                std::cerr << "orvel " << command << ": missing sample: " << resolved << "\n";
+                // A file that is there but does not load says what it is.
+                if (sampleFileKindOf(resolved) == SampleFileKind::missing)
+                    std::cerr << "orvel " << command << ": missing sample: " << resolved << "\n";
+                else
+                    std::cerr << "orvel " << command << ": unable to load sample: " << resolved << ": "
+                              << sampleLoadProblem(resolved) << "\n";
                 ++missing;
             }
         }

@@ -7,6 +7,7 @@
 #include "ProgressBar.h"
 #include "ProjectSession.h"
 
+#include "engine/MRandom.h"
 #include "model/ExportedInstrumentReader.h"
 #include "model/MInstrument.h"
 
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace orvel
 {
@@ -34,6 +36,7 @@ struct Options
     int block = kDefaultBlock;
     int bits = 16;
     double tail = kDefaultTailSeconds;
+    std::optional<uint32_t> seed; // of the engine's random zone picks; the clock's time without it
 };
 
 bool parseNumber(const std::string& text, double& value)
@@ -90,6 +93,12 @@ std::string parseOptions(const Arguments& args, Options& o)
             return "--tail expects seconds from 0 to 3600";
         o.tail = number;
     }
+    if (const std::string* v = args.value("--seed"))
+    {
+        if (!parseNumber(*v, number) || number < 0.0 || number > 4294967295.0 || number != std::floor(number))
+            return "--seed expects a whole number from 0 to 4294967295";
+        o.seed = (uint32_t) number;
+    }
     return {};
 }
 
@@ -111,7 +120,7 @@ int outputChannels(const MInstrument& instrument)
 
 int run(const std::vector<std::string>& argv)
 {
-    const Arguments args(argv, {}, { "--rate", "--block", "--bits", "--tail" });
+    const Arguments args(argv, {}, { "--rate", "--block", "--bits", "--tail", "--seed" });
     Options o;
     if (const std::string problem = parseOptions(args, o); !problem.empty())
     {
@@ -156,6 +165,10 @@ int run(const std::vector<std::string>& argv)
     RenderClock clock;
     instrument.setClock(&RenderClock::read, &clock);
     instrument.waitForStreamRefills = true;
+    // Random and total-random robin draw from the process's generator: a fixed
+    // seed makes two renders of the same input bit-identical.
+    if (o.seed)
+        MRandom::seed(*o.seed);
 
     const int channels = outputChannels(instrument);
     const int64_t lastEvent = song.empty() ? 0 : song.back().sample;
@@ -214,7 +227,7 @@ int run(const std::vector<std::string>& argv)
 
 const CommandRegistration registration({
     "render",
-    "IN.qv2|IN.qve SONG.mid OUT.wav [--rate R] [--block N] [--bits 16|24|32f] [--tail SECONDS]",
+    "IN.qv2|IN.qve SONG.mid OUT.wav [--rate R] [--block N] [--bits 16|24|32f] [--tail SECONDS] [--seed N]",
     "Play a MIDI file through an instrument offline and write the result as WAV",
     "Every track of SONG.mid (format 0 or 1) is played, at the times its tempo map\n"
     "gives, until the last event and the tail. OUT.wav holds the main pair and, when\n"
@@ -222,7 +235,9 @@ const CommandRegistration registration({
     "  --rate R        output rate in hertz (44100)\n"
     "  --block N       samples per processed block (512)\n"
     "  --bits B        16, 24 or 32f (32-bit float) (16)\n"
-    "  --tail SECONDS  time rendered after the last event (2)\n",
+    "  --tail SECONDS  time rendered after the last event (2)\n"
+    "  --seed N        seed of the random zone picks, so that renders repeat\n"
+    "                  bit for bit (without it: the current time)\n",
     run,
 });
 } // namespace

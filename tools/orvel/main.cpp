@@ -2,6 +2,8 @@
 
 #include "Command.h"
 
+#include "app/AppInfo.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
@@ -18,7 +20,8 @@ void printUsage(std::ostream& out)
         width = std::max(width, c.name.size());
     for (const auto& c : orvel::commands())
         out << "  " << c.name << std::string(width - c.name.size() + 2, ' ') << c.summary << "\n";
-    out << "\nRun \"orvel COMMAND --help\" for the arguments of a command.\n";
+    out << "\nRun \"orvel COMMAND --help\" for the arguments of a command,\n"
+           "\"orvel --version\" for the version.\n";
 }
 
 void printCommandHelp(const orvel::Command& c)
@@ -38,6 +41,12 @@ int main(int argc, char** argv)
         return orvel::kExitUsage;
     }
     const std::string& name = args.front();
+    if (name == "--version" || name == "-V")
+    {
+        std::cout << "orvel " << appinfo::kEditorVersion << " (" << appinfo::kProductName << ", file format "
+                  << appinfo::kEngineVersion << ")\n";
+        return orvel::kExitOk;
+    }
     if (name == "--help" || name == "-h" || name == "help")
     {
         if (args.size() > 1)

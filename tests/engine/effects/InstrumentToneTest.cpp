@@ -90,9 +90,7 @@ TEST_F(InstrumentTone, LfoRunsAtTheDeviceRateAndFallsBackTo44100)
     EXPECT_EQ(instrument.lfo.getSampleRate(), 44100.0f);
     EXPECT_EQ(instrument.lfo.getPhaseIncrement(), 292174u); // 2^32 / 292174 = 14700.03 samples
     instrument.setSampleRate(88200.0);
-    EXPECT_EQ(instrument.lfo.getPhaseIncrement(), 292174u); // follows at the next applyParameters
-    instrument.applyParameters();
-    EXPECT_EQ(instrument.lfo.getPhaseIncrement(), 146087u);
+    EXPECT_EQ(instrument.lfo.getPhaseIncrement(), 146087u); // at once, without applyParameters
     EXPECT_EQ(instrument.effects->getSampleRate(), 88200.0);
 }
 

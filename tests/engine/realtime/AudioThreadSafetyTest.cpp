@@ -1,15 +1,17 @@
 // processBlock over a busy scenario takes nothing the audio thread may not
-// take: no heap allocation (C or C++), no file access, no wait, no blocking
-// lock and no mutex but the event queue's. Notes, controllers (those that
-// recompute groups and effects on the audio thread included), pitch bend,
-// program changes and resets arrive live from a MIDI thread while the
-// streaming thread refills; every tone stage is on.
+// take: no heap allocation (C or C++), no file access, no wait, no mutex and
+// no blocking lock (only the structure lock's try), and no call into the
+// delegate. Notes, controllers (those that recompute groups and effects on the
+// audio thread included), key switches, pitch bend, program changes and
+// resets arrive live from a MIDI thread while the streaming thread refills;
+// every tone stage is on.
 
 #include "AudioThreadWatch.h"
 
 #include "../concurrency/ConcurrencyFixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -18,7 +20,21 @@
 
 using namespace concurrencytest;
 
-TEST(AudioThread, BusyBlocksTakeOnlyTheEventQueueMutex)
+namespace
+{
+// Counts every call, from whichever thread.
+struct CountingDelegate : QVEDelegate
+{
+    std::atomic<int> calls { 0 };
+    bool loadingSample(float, const char*, const char*) override { return ++calls, true; }
+    void savingSample(float, const char*, const char*) override { ++calls; }
+    void groupSelectionChanged() override { ++calls; }
+    void locateSample(const char*, char*) override { ++calls; }
+    void parametersChanged() override { ++calls; }
+};
+} // namespace
+
+TEST(AudioThread, BusyBlocksNeitherLockNorWaitNorCallTheDelegate)
 {
     if (!audiothreadwatch::available())
         GTEST_SKIP() << "sanitizer builds interpose the same C library functions";
@@ -44,17 +60,15 @@ TEST(AudioThread, BusyBlocksTakeOnlyTheEventQueueMutex)
     ASSERT_NE(more, nullptr);
     switched->addZone(std::move(more));
 
-    // The event-queue mutex is the one that queueing an event takes.
-    audiothreadwatch::Counts queueing;
-    {
-        audiothreadwatch::Scope watch(queueing);
-        inst->addEventAt(0xB0, 0, 1, 0, 0);
-    }
-    ASSERT_EQ(queueing.mutexes.size(), 1u);
-    const void* queueMutex = queueing.mutexes.front();
+    CountingDelegate delegate;
+    inst->setDelegate(&delegate);
+    inst->takePendingNotices();
 
     std::atomic<bool> stop { false };
     std::thread midi([&] {
+        // A key switch and a volume change for certain, then at random.
+        inst->addEvent(0x90, 0, 5, 100);
+        inst->addEvent(0xB0, 0, 7, 90);
         std::mt19937 rng(3);
         const int controllers[] = { 1, 7, 10, 11, 64, 72, 73, 74, 75, 76, 91, 120, 121, 123 };
         while (!stop.load())
@@ -97,11 +111,18 @@ TEST(AudioThread, BusyBlocksTakeOnlyTheEventQueueMutex)
     EXPECT_EQ(counts.fileCalls, 0);
     EXPECT_EQ(counts.waits, 0);
     EXPECT_EQ(counts.rwBlockingLocks, 0);
+    EXPECT_EQ(counts.mutexLocks, 0);
+    EXPECT_EQ(counts.mutexTryLocks, 0);
     // The structure lock is only ever tried, once per block.
     EXPECT_LE(counts.rwTryLocks, blocks);
-    for (const void* m : counts.mutexes)
-        EXPECT_EQ(m, queueMutex) << "a mutex other than the event queue's";
-    EXPECT_GE(counts.mutexLocks, blocks / 2); // the queue is taken over at every block start
+    EXPECT_GE(counts.rwTryLocks, blocks / 2);
+    // What the delegate would have heard waits for the message thread instead.
+    EXPECT_EQ(delegate.calls.load(), 0);
+    const unsigned notices = inst->takePendingNotices();
+    EXPECT_NE(notices & MInstrument::kNoticeParametersChanged, 0u);
+    EXPECT_NE(notices & MInstrument::kNoticeGroupSelectionChanged, 0u);
+    EXPECT_EQ(inst->takePendingNotices(), 0u) << "taking the notices clears them";
+    inst->setDelegate(nullptr);
 }
 
 // The watch must see what it counts, or the test above proves nothing.
