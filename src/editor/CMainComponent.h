@@ -253,5 +253,9 @@ private:
     bool quitWhenJobEnds = false;
     // Declared after the instrument and the overlay it reports to: stopped first.
     std::unique_ptr<CTask> job;
-    CEngineNotices engineNotices { [this] { refreshAfterGroupSelection(); } };
+    CEngineNotices engineNotices { [this] { refreshAfterGroupSelection(); },
+                                   [this] {
+                                       return (instrument.takePendingNotices()
+                                               & MInstrument::kNoticeGroupSelectionChanged) != 0;
+                                   } };
 };
