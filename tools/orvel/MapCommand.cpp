@@ -6,6 +6,7 @@
 #include "Command.h"
 #include "MapAuto.h"
 #include "ProjectSession.h"
+#include "model/SampleArrangement.h"
 
 #include "engine/SampleFileKind.h"
 
@@ -16,42 +17,6 @@ namespace orvel
 {
 namespace
 {
-struct Arrangement
-{
-    int lowKey = 0;
-    int highKey = 127;
-    int lowVelocity = 0;
-    int highVelocity = 127;
-    bool spreadKeys = false;
-    bool spreadVelocities = false;
-};
-
-struct Slot
-{
-    int keyLow, keyHigh, velLow, velHigh;
-};
-
-// File i of n: the keys spread in equal steps (the top keys may stay
-// unmapped), the velocities likewise but the last slot reaches the top.
-Slot slotFor(const Arrangement& a, int i, int n)
-{
-    Slot s { a.lowKey, a.highKey, a.lowVelocity, a.highVelocity };
-    if (a.spreadKeys && n > 1)
-    {
-        const int step = (a.highKey - a.lowKey + 1) / n;
-        s.keyLow = a.lowKey + step * i;
-        s.keyHigh = std::max(s.keyLow + step - 1, s.keyLow);
-    }
-    if (a.spreadVelocities && n > 1)
-    {
-        const int step = (a.highVelocity - a.lowVelocity + 1) / n;
-        s.velLow = a.lowVelocity + step * i;
-        s.velHigh = i == n - 1 ? a.highVelocity : s.velLow + step - 1;
-        s.velHigh = std::max(s.velHigh, s.velLow);
-    }
-    return s;
-}
-
 SampleGroup* targetGroup(MInstrument& instrument, const std::string* name)
 {
     if (name == nullptr)
@@ -71,7 +36,7 @@ SampleGroup* targetGroup(MInstrument& instrument, const std::string* name)
 
 // --auto: the files the names and sounds place keep their place; the others are
 // spread by the manual values like a plain import of just them.
-void spreadUnplaced(AutoMapPlan& plan, const Arrangement& a)
+void spreadUnplaced(AutoMapPlan& plan, const SampleArrangement& a)
 {
     std::vector<AutoMapRow*> unplaced;
     for (int index : plan.zoneOrder)
@@ -80,10 +45,10 @@ void spreadUnplaced(AutoMapPlan& plan, const Arrangement& a)
     const int n = (int) unplaced.size();
     for (int i = 0; i < n; ++i)
     {
-        const Slot s = slotFor(a, i, n);
+        const ZoneSlot s = sampleArrangement::slotFor(a, i, n);
         AutoMapRow& row = *unplaced[(size_t) i];
         row.keyLow = s.keyLow, row.keyHigh = s.keyHigh, row.velLow = s.velLow, row.velHigh = s.velHigh;
-        row.rootNote = row.rootFrom == RootSource::none ? (s.keyLow + s.keyHigh) / 2 : row.rootNote;
+        row.rootNote = row.rootFrom == RootSource::none ? s.rootNote() : row.rootNote;
     }
 }
 
@@ -100,7 +65,7 @@ int addPlannedZones(MInstrument& instrument, SampleGroup& group, const AutoMapPl
     return (int) added.failed.size();
 }
 
-int runAuto(const Arguments& args, const Arrangement& a, const std::string& out)
+int runAuto(const Arguments& args, const SampleArrangement& a, const std::string& out)
 {
     const std::vector<std::string> arguments(args.positionals().begin() + 1, args.positionals().end());
     const auto samples = expandSampleArguments(arguments);
@@ -148,16 +113,15 @@ int run(const std::vector<std::string>& argv)
     if (args.positionals().size() < 2)
         return usage("expects a project and at least one sample (orvel map OUT.qv2 SAMPLE...)");
 
-    Arrangement a;
+    SampleArrangement a;
     if (const std::string* keys = args.value("--keys"); keys != nullptr && !parseMidiRange(*keys, a.lowKey, a.highKey))
         return usage("--keys needs LO-HI with values 0 to 127, got \"" + *keys + "\"");
     if (const std::string* vels = args.value("--vels");
         vels != nullptr && !parseMidiRange(*vels, a.lowVelocity, a.highVelocity))
         return usage("--vels needs LO-HI with values 0 to 127, got \"" + *vels + "\"");
-    a.highKey = std::max(a.highKey, a.lowKey);
-    a.highVelocity = std::max(a.highVelocity, a.lowVelocity);
-    a.spreadKeys = args.has("--spread-keys");
-    a.spreadVelocities = args.has("--spread-vels");
+    a.distributeKeys = args.has("--spread-keys");
+    a.distributeVelocities = args.has("--spread-vels");
+    a = a.ordered();
 
     const std::string out = absolutePath(args.positionals()[0]);
     if (endsWithIgnoringCase(out, ".qve"))
@@ -175,27 +139,17 @@ int run(const std::vector<std::string>& argv)
             return code;
     SampleGroup* group = targetGroup(instrument, args.value("--group"));
 
-    const std::vector<std::string> samples(args.positionals().begin() + 1, args.positionals().end());
-    const int n = (int) samples.size();
-    int skipped = 0;
+    std::vector<std::string> samples;
+    for (auto it = args.positionals().begin() + 1; it != args.positionals().end(); ++it)
+        samples.push_back(absolutePath(*it));
     ProgressBar bar;
-    for (int i = 0; i < n; ++i)
-    {
-        const std::string path = absolutePath(samples[(size_t) i]);
-        bar.update((float) i / (float) n, "loading " + path);
-        const Slot s = slotFor(a, i, n);
-        // A sampler chunk's unity note replaces the middle of the key range.
-        auto zone = instrument.createZone(path, s.keyLow, s.keyHigh, s.velLow, s.velHigh, (s.keyLow + s.keyHigh) / 2);
-        if (zone == nullptr)
-        {
-            bar.clear();
-            std::cerr << "orvel map: unable to load sample: " << path << ": " << sampleLoadProblem(path) << "\n";
-            ++skipped;
-            continue;
-        }
-        group->addZone(std::move(zone));
-    }
+    const ArrangedZones arranged = sampleArrangement::import(instrument, *group, samples, a, [&](int done, int total) {
+        bar.update((float) done / (float) total, "loading " + samples[(size_t) done]);
+    });
     bar.clear();
+    for (const std::string& path : arranged.failed)
+        std::cerr << "orvel map: unable to load sample: " << path << ": " << sampleLoadProblem(path) << "\n";
+    const int skipped = (int) arranged.failed.size();
 
     if (const int code = saveInstrument(instrument, out, false, "map"); code != kExitOk)
         return code;
