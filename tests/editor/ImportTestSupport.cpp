@@ -1,0 +1,84 @@
+#include "editor/ImportTestSupport.h"
+
+#include "app/CEditorApp.h"
+#include "app/MessageBoxes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace importtest
+{
+namespace
+{
+bool displayReachable = false;
+
+class ImportGuiEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        messageboxes::setSuppressed(true);
+        // A standalone application installs the X error handlers (a display
+        // without a window manager answers some window queries with errors).
+        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new CEditorApp(); };
+        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        displayReachable = CEditorApp::hasDisplay();
+        if (juce::JUCEApplicationBase::getInstance() == nullptr)
+            application = std::make_unique<CEditorApp>();
+    }
+    void TearDown() override
+    {
+        application.reset();
+        initialiser.reset();
+    }
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+    std::unique_ptr<CEditorApp> application;
+};
+
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new ImportGuiEnvironment());
+
+// Polls for the dialog: it only becomes modal once the code under test runs its loop.
+class DialogAnswerer : public juce::Timer
+{
+public:
+    DialogAnswerer(juce::String t, std::function<void(juce::AlertWindow&)> a) : title(std::move(t)), answer(std::move(a))
+    {
+        startTimer(10);
+    }
+
+    void timerCallback() override
+    {
+        auto* dialog = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+        if (dialog == nullptr || dialog->getName() != title)
+            return;
+        stopTimer();
+        if (answer)
+            answer(*dialog);
+        static_cast<juce::Component*>(dialog)->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    }
+
+private:
+    juce::String title;
+    std::function<void(juce::AlertWindow&)> answer;
+};
+} // namespace
+
+bool displayAvailable()
+{
+    return displayReachable;
+}
+
+void pump(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+std::unique_ptr<juce::Timer> answerDialog(const juce::String& title, std::function<void(juce::AlertWindow&)> answer)
+{
+    return std::make_unique<DialogAnswerer>(title, std::move(answer));
+}
+} // namespace importtest

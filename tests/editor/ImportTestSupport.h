@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+// GUI set-up for the import and locate tests: the framework's GUI side for the
+// whole program, suppressed message boxes, and a way to answer modal dialogs.
+namespace importtest
+{
+bool displayAvailable();
+void pump(int milliseconds);
+
+// When an alert window with this title becomes modal: runs answer on it, then
+// presses Return (its default button). Answers as long as the handle lives.
+std::unique_ptr<juce::Timer> answerDialog(const juce::String& title, std::function<void(juce::AlertWindow&)> answer);
+} // namespace importtest
+
+#define SKIP_WITHOUT_X_DISPLAY()                                         \
+    do                                                                   \
+    {                                                                    \
+        if (!importtest::displayAvailable())                             \
+            GTEST_SKIP() << "no display (run the tests under xvfb-run)"; \
+    } while (false)
