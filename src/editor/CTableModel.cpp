@@ -39,6 +39,13 @@ constexpr ColumnSpec kColumns[] = {
     { CTableModel::velocityRangeColumn, "Velocity Range", 200, 50, 400 },
 };
 
+// The editors' text boxes follow the row's text colour: the framework's
+// default light text would vanish on the white rows.
+void showTextLike(juce::Slider& slider, bool selected)
+{
+    slider.setColour(juce::Slider::textBoxTextColourId, juce::Colour(selected ? kSelectedText : kText));
+}
+
 int rowOf(const juce::Component& editor)
 {
     return (int) editor.getProperties().getWithDefault(CTableModel::kRowProperty, -1);
@@ -138,7 +145,8 @@ juce::Slider* CTableModel::rangeEditor(juce::Component* existing, const char* na
     return slider;
 }
 
-juce::Component* CTableModel::refreshComponentForCell(int row, int column, bool, juce::Component* existing)
+juce::Component* CTableModel::refreshComponentForCell(int row, int column, bool selected,
+                                                      juce::Component* existing)
 {
     SampleZone* zone = zoneAt(row);
     if (zone == nullptr || column == idColumn || column == nameColumn)
@@ -158,12 +166,14 @@ juce::Component* CTableModel::refreshComponentForCell(int row, int column, bool,
             slider->addListener(this);
         }
         slider->getProperties().set(kRowProperty, row);
+        showTextLike(*slider, selected);
         slider->setValue(p.rootNote, juce::dontSendNotification);
         return slider;
     }
     const bool keys = column == keyRangeColumn;
     auto* slider = static_cast<CRangeSlider*>(rangeEditor(existing, keys ? kRangeSlider : kVelocitySlider));
     slider->getProperties().set(kRowProperty, row);
+    showTextLike(*slider, selected);
     // Both at once: setting the high value first would be clamped by a higher
     // low value left from the row this editor showed before.
     if (keys)

@@ -81,4 +81,16 @@ std::unique_ptr<juce::Timer> answerDialog(const juce::String& title, std::functi
 {
     return std::make_unique<DialogAnswerer>(title, std::move(answer));
 }
+
+void saveSnapshot(juce::Component& component, const juce::String& name)
+{
+    const juce::File folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+                                  .getParentDirectory()
+                                  .getChildFile("editor_screenshots");
+    folder.createDirectory();
+    const juce::File file = folder.getChildFile(name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat().writeImageToStream(component.createComponentSnapshot(component.getLocalBounds()), out);
+}
 } // namespace importtest

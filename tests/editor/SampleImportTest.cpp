@@ -54,7 +54,9 @@ protected:
     SampleImport::Outcome import(int note, const juce::StringArray& files, std::optional<PanelValues> values = {})
     {
         const auto answerer = importtest::answerDialog(SampleImport::kDialogTitle, [&, values](juce::AlertWindow& dialog) {
-            dialogSeen = dialog.getNumChildComponents() > 0 && panel.getParentComponent() == &dialog;
+            dialogSeen = panel.getParentComponent() == &dialog && dialog.getName() == "Sample Mapping";
+            if (snapshotName.isNotEmpty())
+                importtest::saveSnapshot(dialog, snapshotName);
             if (!values)
                 return;
             panel.lowKey.setValue(values->lowKey);
@@ -88,6 +90,7 @@ protected:
     MInstrument instrument;
     CSampleMapping panel;
     bool dialogSeen = false;
+    juce::String snapshotName;
     juce::StringArray chooserAnswer;
     juce::File chooserStart;
 };
@@ -114,6 +117,7 @@ TEST_F(SampleImportTest, WorkedExamplesThroughTheDialog)
         { "high values below low ones are raised", 2, { 70, 50, 90, 10, false, false },
           { { 70, 70, 90, 90, 70 }, { 70, 70, 90, 90, 70 } } },
     };
+    snapshotName = "sample_mapping_dialog";
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);

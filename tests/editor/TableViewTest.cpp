@@ -115,6 +115,8 @@ TEST_F(TableViewTest, ColumnsRowsAndTooltip)
     EXPECT_EQ(note->getValue(), 47.0);
     EXPECT_EQ(keys->getTextFromValue(0), "52,59");
     EXPECT_EQ(vels->getTextFromValue(0), "0,127");
+    table.selectRow(1);
+    importtest::saveSnapshot(table, "table_view");
 
     EXPECT_EQ(model->getCellTooltip(1, CTableModel::nameColumn), juce::String(dir.file("mid.wav")));
     EXPECT_TRUE(model->getCellTooltip(1, CTableModel::keyRangeColumn).isEmpty());
