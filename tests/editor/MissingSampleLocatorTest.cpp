@@ -1,8 +1,14 @@
 #include "editor/ImportTestSupport.h"
 #include "editor/MissingSampleLocator.h"
 #include "editor/MissingSampleRequest.h"
+#include "engine/MSoundFile.h"
+#include "model/MInstrument.h"
 #include "model/QVEDelegate.h"
+#include "model/SampleArrangement.h"
+#include "model/SampleGroup.h"
+#include "model/SampleZone.h"
 #include "support/TestSupport.h"
+#include "support/WavWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -170,4 +176,62 @@ TEST_F(LocatorTest, APathThatDoesNotFitTheBufferIsNeverCut)
         importtest::pump(10);
     EXPECT_STREQ(buffer, shortPath.c_str());
     EXPECT_TRUE(toldAbout.isEmpty());
+}
+
+namespace
+{
+// The editor's answer to the loader: the locator, with the buffer rule.
+class LocatingDelegate : public QVEDelegate
+{
+public:
+    explicit LocatingDelegate(MissingSampleLocator& l) : locator(l) {}
+    bool loadingSample(float, const char*, const char*) override { return true; }
+    void savingSample(float, const char*, const char*) override {}
+    void groupSelectionChanged() override {}
+    void locateSample(const char* path, char* replacement) override
+    {
+        ++requests;
+        missingSampleRequest::answer(
+            path, replacement, kLocateBufferSize, [this](const juce::String& p) { return locator.locate(p); }, {});
+    }
+    void parametersChanged() override {}
+
+    MissingSampleLocator& locator;
+    int requests = 0;
+};
+} // namespace
+
+TEST_F(LocatorTest, AProjectWhoseSamplesMovedLoadsFromTheMissingFolderAndSavesTheNewPaths)
+{
+    SKIP_WITHOUT_X_DISPLAY();
+    const std::string old = folder("old");
+    std::vector<std::string> samples;
+    for (const char* name : { "a.wav", "b.wav", "c.wav" })
+    {
+        samples.push_back((std::filesystem::path(old) / name).string());
+        WavWriter().format(1, 1, 44100, 16).data(WavWriter::pcm16(rampFrames(64))).write(samples.back());
+    }
+    const std::string project = (std::filesystem::path(folder("project")) / "p.qv2").string();
+    {
+        MInstrument instrument;
+        sampleArrangement::import(instrument, *instrument.getCurrentGroup(), samples, {});
+        ASSERT_TRUE(instrument.save(project, false));
+    }
+    std::filesystem::rename(old, dir.path() / "moved");
+    settings.setValue(MissingSampleLocator::kMissingFolderKey, juce::String((dir.path() / "moved").string()));
+
+    MInstrument reopened;
+    LocatingDelegate delegate(locator);
+    reopened.setDelegate(&delegate);
+    ASSERT_TRUE(reopened.load(project));
+    EXPECT_EQ(delegate.requests, 3);
+    EXPECT_TRUE(calls.empty()) << "nothing is asked";
+    ASSERT_EQ(reopened.getCurrentGroup()->zoneCount(), 3);
+    ASSERT_TRUE(reopened.save(project, false));
+    reopened.setDelegate(nullptr);
+
+    MInstrument again;
+    ASSERT_TRUE(again.load(project));
+    ASSERT_EQ(again.getCurrentGroup()->zoneCount(), 3);
+    EXPECT_EQ(again.getCurrentGroup()->zoneAt(1)->source()->path(), (dir.path() / "moved" / "b.wav").string());
 }
