@@ -42,6 +42,7 @@ CMainComponent::CMainComponent()
     mapView.setVisible(mapViewVisible);
     addAndMakeVisible(keyboard);
     addAndMakeVisible(propertyPanel);
+    tableModel.attach(table);
     addChildComponent(table);
     table.setVisible(!mapViewVisible);
     addAndMakeVisible(tabBar);

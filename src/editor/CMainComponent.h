@@ -3,6 +3,8 @@
 #include "app/CLoadingComponent.h"
 #include "editor/CKeyboard.h"
 #include "editor/CMapping.h"
+#include "editor/CSampleMapping.h"
+#include "editor/CTableModel.h"
 #include "editor/CTabbar.h"
 #include "editor/CUIListener.h"
 #include "editor/CEngineNotices.h"
@@ -180,15 +182,14 @@ public:
     CKeyboard& getKeyboard() { return keyboard; }
     CMapping& getMapView() { return mapView; }
     juce::TableListBox& getTable() { return table; }
+    CTableModel& getTableModel() { return tableModel; }
+    CSampleMapping& getArrangePanel() { return arrangePanel; }
     juce::PropertyPanel& getPropertyPanel() { return propertyPanel; }
 
     void paint(juce::Graphics& g) override;
     void resized() override;
 
 private:
-    void addSampleFiles(int note, const juce::StringArray& files);
-    // The table selects the row of the single selected zone, or none.
-    void syncTableSelection();
     void captureSectionOpenness();
     void requestSheetRebuild();
     juce::Array<juce::PropertyComponent*> sheetRows(int section);
@@ -213,6 +214,8 @@ private:
     void commandsChanged();
     juce::File chooseFileToSave(const juce::String& title, const char* folderKey, const juce::String& extension);
 
+    // The "Sample Mapping" panel, reused so its values carry over between imports.
+    CSampleMapping arrangePanel;
     MInstrument instrument;
     juce::TooltipWindow tooltipWindow { this };
     std::unique_ptr<juce::PropertiesFile> settings;
@@ -222,7 +225,6 @@ private:
     // Openness of every section by title order, kept while a section is absent.
     std::array<bool, kSectionCount> sectionOpen { true, true, true, true };
     bool sheetRebuildPending = false;
-    std::unique_ptr<juce::FileChooser> sampleChooser;
 
     juce::MidiKeyboardState keyboardState;
     // Declared after the instrument: destroyed first, so the device stops
@@ -241,6 +243,8 @@ private:
     CMapping mapView { &instrument, this };
     CKeyboard keyboard { keyboardState, &instrument, this };
     juce::PropertyPanel propertyPanel;
+    // Declared before the table, which refers to it until it goes.
+    CTableModel tableModel { &instrument, this };
     juce::TableListBox table;
     CTabbar tabBar { &instrument, this };
     CLoadingComponent loadingOverlay;

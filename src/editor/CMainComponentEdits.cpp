@@ -5,6 +5,7 @@
 
 #include "app/AppInfo.h"
 #include "app/MessageBoxes.h"
+#include "editor/SampleImport.h"
 #include "engine/MSoundFile.h"
 
 namespace
@@ -24,54 +25,16 @@ void CMainComponent::addSamples(int note, const juce::StringArray& files)
 {
     if (refusesEdits())
         return;
-    if (!files.isEmpty())
-    {
-        addSampleFiles(note, files);
+    const SampleImport::Outcome outcome = SampleImport(instrument, arrangePanel, *settings).run(note, files);
+    if (!outcome.filesChosen)
         return;
-    }
-    sampleChooser = std::make_unique<juce::FileChooser>("Add Samples", juce::File(),
-                                                        "*.wav;*.aif;*.aiff;*.flac;*.ogg");
-    juce::Component::SafePointer<CMainComponent> safe(this);
-    sampleChooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                                   | juce::FileBrowserComponent::canSelectMultipleItems,
-                               [safe, note](const juce::FileChooser& chooser) {
-                                   if (safe == nullptr)
-                                       return;
-                                   juce::StringArray chosen;
-                                   for (const auto& f : chooser.getResults())
-                                       chosen.add(f.getFullPathName());
-                                   if (!chosen.isEmpty())
-                                       safe->addSampleFiles(note, chosen);
-                               });
-}
-
-void CMainComponent::addSampleFiles(int note, const juce::StringArray& files)
-{
-    // Each file becomes a zone on the key it was meant for (all keys when none),
-    // across all velocities; the arrangement of several files is the import's.
-    auto* group = instrument.getCurrentGroup();
-    if (group == nullptr || refusesEdits())
-        return;
-    const bool onKey = note >= 0 && note <= 127;
-    juce::StringArray failed;
-    int added = 0;
-    for (const auto& path : files)
-    {
-        auto zone = instrument.createZone(path.toStdString(), onKey ? note : 0, onKey ? note : 127, 0, 127,
-                                          onKey ? note : 60);
-        if (zone == nullptr)
-            failed.add(path);
-        else if (group->addZone(std::move(zone)))
-            ++added;
-    }
-    if (added > 0)
-    {
-        selectionChanged(false);
-        zonesEdited(true);
-    }
-    if (!failed.isEmpty())
-        messageboxes::showAsync(juce::MessageBoxIconType::WarningIcon, appinfo::kProductName,
-                                "These files could not be loaded as samples:\n" + failed.joinIntoString("\n"));
+    if (outcome.added > 0)
+        rebuildPropertySheets(); // the last added zone is now the one selected
+    tableModel.reread();
+    tableModel.showZoneSelection();
+    mapView.zonesChanged();
+    keyboard.repaint();
+    modified = true;
 }
 
 void CMainComponent::deleteSample(SampleZone* zone, bool confirm)
@@ -99,9 +62,8 @@ void CMainComponent::deleteSample(SampleZone* zone, bool confirm)
     // Stops the voices and takes the zone out under the structure lock, then
     // rebuilds the group's zone grid.
     group->removeZone(zone);
-    table.updateContent();
-    syncTableSelection();
-    table.repaint();
+    tableModel.reread();
+    tableModel.showZoneSelection();
     mapView.repaint();
     keyboard.repaint();
     modified = true;
@@ -163,9 +125,8 @@ void CMainComponent::namesChanged()
 void CMainComponent::groupChanged()
 {
     rebuildPropertySheets();
-    table.updateContent();
-    syncTableSelection();
-    table.repaint();
+    tableModel.reread();
+    tableModel.showZoneSelection();
     keyboard.repaint();
     mapView.repaint();
     modified = true;
@@ -176,7 +137,7 @@ void CMainComponent::selectionChanged(bool fromTable)
     if (fromTable)
         mapView.repaint();
     else
-        syncTableSelection();
+        tableModel.showZoneSelection();
     rebuildPropertySheets();
     keyboard.repaint();
     modified = true;
@@ -185,8 +146,7 @@ void CMainComponent::selectionChanged(bool fromTable)
 void CMainComponent::zonesEdited(bool rangesChanged)
 {
     refreshPropertyValues();
-    table.updateContent();
-    table.repaint();
+    tableModel.reread();
     keyboard.repaint();
     if (rangesChanged)
     {
@@ -231,9 +191,8 @@ void CMainComponent::refreshAllViews()
 {
     tabBar.rebuildTabs(false);
     rebuildPropertySheets();
-    table.updateContent();
-    syncTableSelection();
-    table.repaint();
+    tableModel.reread();
+    tableModel.showZoneSelection();
     mapView.zonesChanged();
     keyboard.repaint();
     updateTitle();
@@ -249,14 +208,4 @@ void CMainComponent::addGroup()
     // Makes the new group current through the tab bar's handling, which
     // reports groupChanged.
     tabBar.setCurrentTabIndex(tabBar.getNumTabs() - 1);
-}
-
-void CMainComponent::syncTableSelection()
-{
-    auto* group = instrument.getCurrentGroup();
-    const int row = group != nullptr ? group->singleSelectionIndex() : -1;
-    if (row >= 0 && row < table.getNumRows())
-        table.selectRow(row);
-    else
-        table.deselectAllRows();
 }

@@ -77,6 +77,9 @@ juce::String SampleImport::failureMessage(const std::vector<std::string>& failed
 
 juce::StringArray SampleImport::chooseFilesNatively(const juce::File& start)
 {
+    // Scripted runs show no windows that wait for a person: as if cancelled.
+    if (messageboxes::suppressed())
+        return {};
     juce::FileChooser chooser(kChooserTitle, start, kChooserFilter);
     if (!chooser.browseForMultipleFilesToOpen())
         return {};
@@ -88,6 +91,9 @@ juce::StringArray SampleImport::chooseFilesNatively(const juce::File& start)
 
 void SampleImport::runDialogModally(juce::AlertWindow& dialog)
 {
+    // Scripted runs take the panel's values as they stand.
+    if (messageboxes::suppressed())
+        return;
     dialog.runModalLoop();
 }
 

@@ -28,7 +28,9 @@ public:
     static constexpr const char* kDialogMessage = "How do you want to arrange the samples?";
     static constexpr int kMaxListedFailures = 20;
 
-    // The modal steps, replaceable so scripted runs need no native chooser.
+    // The modal steps, replaceable for tests. With message boxes suppressed
+    // (scripted runs) the native chooser answers nothing and the dialog is
+    // skipped, keeping the panel's values.
     struct Prompts
     {
         // The files to add, or none when cancelled.

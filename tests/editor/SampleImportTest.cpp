@@ -67,6 +67,7 @@ protected:
             panel.distributeVelocities.setToggleState(values->velocities, juce::sendNotification);
         });
         SampleImport::Prompts prompts;
+        prompts.runDialog = [](juce::AlertWindow& dialog) { dialog.runModalLoop(); }; // boxes are suppressed here
         prompts.chooseFiles = [this](const juce::File& start) {
             chooserStart = start;
             return chooserAnswer;
