@@ -10,6 +10,7 @@
 #include "app/CommandIds.h"
 #include "app/FileChoosers.h"
 #include "app/MessageBoxes.h"
+#include "editor/MissingSampleLocator.h"
 
 #include <cstring>
 #include <utility>
@@ -348,10 +349,18 @@ void CMainComponent::jobFinished(const FileJob::Outcome& outcome)
             app->systemRequestedQuit();
 }
 
-juce::String CMainComponent::locateMissingSample(const juce::String&)
+juce::String CMainComponent::locateMissingSample(const juce::String& path)
 {
-    // No search for missing samples yet: the zone is reported missing.
-    return {};
+    const juce::String located
+        = MissingSampleLocator(*settings, MissingSampleLocator::chooseFolderNatively).locate(path);
+    // The loader's buffer would cut the path, and a cut path can name another file.
+    if (located.getNumBytesAsUTF8() >= QVEDelegate::kLocateBufferSize)
+    {
+        messageboxes::showAsync(juce::MessageBoxIconType::WarningIcon, appinfo::kProductName,
+                                "The sample was found, but its path is too long to be used:\n" + located);
+        return {};
+    }
+    return located;
 }
 
 // --- QVEDelegate ---

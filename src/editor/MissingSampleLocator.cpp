@@ -1,8 +1,9 @@
 #include "MissingSampleLocator.h"
 
+#include "app/MessageBoxes.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstring>
 
 namespace
 {
@@ -67,18 +68,6 @@ juce::String MissingSampleLocator::findIn(const juce::String& folder, const juce
     return candidate.existsAsFile() ? candidate.getFullPathName() : juce::String();
 }
 
-bool MissingSampleLocator::copyToBuffer(const juce::String& path, char* buffer, size_t size)
-{
-    if (size == 0)
-        return false;
-    buffer[0] = '\0';
-    const size_t bytes = path.getNumBytesAsUTF8();
-    if (bytes + 1 > size)
-        return false;
-    std::memcpy(buffer, path.toRawUTF8(), bytes + 1);
-    return true;
-}
-
 juce::File MissingSampleLocator::chooserStart() const
 {
     for (const juce::String& folder : splitFolders(settings.getValue(kMissingFolderKey)))
@@ -129,6 +118,9 @@ juce::String MissingSampleLocator::locate(const juce::String& storedPath)
 juce::String MissingSampleLocator::chooseFolderNatively(const juce::String& title, const juce::File& start,
                                                         const juce::String& filter)
 {
+    // Scripted runs show no windows that wait for a person: as if cancelled.
+    if (messageboxes::suppressed())
+        return {};
     juce::FileChooser chooser(title, start, filter);
     if (!chooser.browseForDirectory())
         return {};

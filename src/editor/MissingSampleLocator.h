@@ -2,7 +2,6 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <cstddef>
 #include <functional>
 
 // Finds the sample file of a zone whose stored path no longer opens while an
@@ -34,10 +33,6 @@ public:
     // separator), or empty. Folders this system cannot name (a drive letter on
     // a system without drives) hold nothing.
     static juce::String findIn(const juce::String& folder, const juce::String& name);
-
-    // Copies path with its terminating zero into the buffer; false (buffer left
-    // empty) when it does not fit, since a cut path could name another file.
-    static bool copyToBuffer(const juce::String& path, char* buffer, size_t size);
 
     // The chooser of the running application: a native folder chooser.
     static juce::String chooseFolderNatively(const juce::String& title, const juce::File& start,

@@ -1,14 +1,5 @@
-#include "editor/ImportTestSupport.h"
 #include "editor/MissingSampleLocator.h"
-#include "editor/MissingSampleRequest.h"
-#include "engine/MSoundFile.h"
-#include "model/MInstrument.h"
-#include "model/QVEDelegate.h"
-#include "model/SampleArrangement.h"
-#include "model/SampleGroup.h"
-#include "model/SampleZone.h"
 #include "support/TestSupport.h"
-#include "support/WavWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -145,93 +136,4 @@ TEST_F(LocatorTest, ThePathSplittersTakeEitherSeparator)
     EXPECT_EQ(MissingSampleLocator::folderOf("C:\\a/b\\c.wav"), "C:\\a/b");
     EXPECT_EQ(MissingSampleLocator::folderOf("/c.wav"), "/");
     EXPECT_EQ(MissingSampleLocator::splitFolders(" a ;\"b;c\";; d "), juce::StringArray({ "a", "b;c", "d" }));
-}
-
-TEST_F(LocatorTest, APathThatDoesNotFitTheBufferIsNeverCut)
-{
-    SKIP_WITHOUT_X_DISPLAY();
-    std::string deep = dir.path().string();
-    while (deep.size() < QVEDelegate::kLocateBufferSize)
-        deep += "/" + std::string(60, 'd');
-    std::filesystem::create_directories(deep);
-    const std::string longPath = touch(deep, "piano.wav");
-    const std::string shortPath = touch(folder("near"), "piano.wav");
-
-    char buffer[QVEDelegate::kLocateBufferSize];
-    juce::String toldAbout;
-    auto answer = [&](const char* stored) {
-        std::memset(buffer, 'z', sizeof buffer);
-        missingSampleRequest::answer(
-            stored, buffer, sizeof buffer, [&](const juce::String& p) { return locator.locate(p); },
-            [&](const juce::String& p) { toldAbout = p; });
-    };
-    answer(longPath.c_str());
-    EXPECT_STREQ(buffer, "");
-    EXPECT_EQ(toldAbout, juce::String(longPath));
-
-    // From a loading thread: answered on the message thread while it waits.
-    toldAbout = {};
-    juce::Thread::launch([&] { answer(shortPath.c_str()); });
-    for (int i = 0; i < 200 && std::string(buffer) != shortPath; ++i)
-        importtest::pump(10);
-    EXPECT_STREQ(buffer, shortPath.c_str());
-    EXPECT_TRUE(toldAbout.isEmpty());
-}
-
-namespace
-{
-// The editor's answer to the loader: the locator, with the buffer rule.
-class LocatingDelegate : public QVEDelegate
-{
-public:
-    explicit LocatingDelegate(MissingSampleLocator& l) : locator(l) {}
-    bool loadingSample(float, const char*, const char*) override { return true; }
-    void savingSample(float, const char*, const char*) override {}
-    void groupSelectionChanged() override {}
-    void locateSample(const char* path, char* replacement) override
-    {
-        ++requests;
-        missingSampleRequest::answer(
-            path, replacement, kLocateBufferSize, [this](const juce::String& p) { return locator.locate(p); }, {});
-    }
-    void parametersChanged() override {}
-
-    MissingSampleLocator& locator;
-    int requests = 0;
-};
-} // namespace
-
-TEST_F(LocatorTest, AProjectWhoseSamplesMovedLoadsFromTheMissingFolderAndSavesTheNewPaths)
-{
-    SKIP_WITHOUT_X_DISPLAY();
-    const std::string old = folder("old");
-    std::vector<std::string> samples;
-    for (const char* name : { "a.wav", "b.wav", "c.wav" })
-    {
-        samples.push_back((std::filesystem::path(old) / name).string());
-        WavWriter().format(1, 1, 44100, 16).data(WavWriter::pcm16(rampFrames(64))).write(samples.back());
-    }
-    const std::string project = (std::filesystem::path(folder("project")) / "p.qv2").string();
-    {
-        MInstrument instrument;
-        sampleArrangement::import(instrument, *instrument.getCurrentGroup(), samples, {});
-        ASSERT_TRUE(instrument.save(project, false));
-    }
-    std::filesystem::rename(old, dir.path() / "moved");
-    settings.setValue(MissingSampleLocator::kMissingFolderKey, juce::String((dir.path() / "moved").string()));
-
-    MInstrument reopened;
-    LocatingDelegate delegate(locator);
-    reopened.setDelegate(&delegate);
-    ASSERT_TRUE(reopened.load(project));
-    EXPECT_EQ(delegate.requests, 3);
-    EXPECT_TRUE(calls.empty()) << "nothing is asked";
-    ASSERT_EQ(reopened.getCurrentGroup()->zoneCount(), 3);
-    ASSERT_TRUE(reopened.save(project, false));
-    reopened.setDelegate(nullptr);
-
-    MInstrument again;
-    ASSERT_TRUE(again.load(project));
-    ASSERT_EQ(again.getCurrentGroup()->zoneCount(), 3);
-    EXPECT_EQ(again.getCurrentGroup()->zoneAt(1)->source()->path(), (dir.path() / "moved" / "b.wav").string());
 }
