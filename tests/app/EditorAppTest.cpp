@@ -183,7 +183,7 @@ TEST(EditorApp, FirstStartShowsTheDefaultWindowAndASecondStartRestoresAMovedOne)
         EXPECT_FALSE(prefs.isVisible());
 
         // A disabled command is not carried out.
-        EXPECT_FALSE(menu.getCommandManager().invokeDirectly(commands::addGroup, false));
+        EXPECT_FALSE(menu.getCommandManager().invokeDirectly(commands::playerGuiEditor, false));
 
         window.setBounds(200, 150, 1200, 800);
         apptest::pump(200);
