@@ -37,8 +37,13 @@ constexpr int kMaxVoices = 96;
 constexpr double kMinWarmUp = 5.0, kMaxWarmUp = 60.0;
 // RSS may settle a little after warm-up (allocator pools, font caches); a leak grows past this.
 constexpr double kRssToleranceMb = 16.0;
-// An xrun notice reaches the recorder after the stall that caused it, late under load.
-constexpr double kAttributionBeforeMs = 1000.0, kAttributionAfterMs = 50.0;
+// The server notices a late callback at the next cycle, so the notice of the
+// xrun a stall caused reaches the recorder from a little before the stall's
+// end (the callback overran by less than a block) to shortly after it.
+constexpr double kStallNoticeBeforeMs = 10.0, kStallNoticeAfterMs = 100.0;
+// A silent block at the ports that an xrun explains: the xrun's notice comes
+// with it or after it, late when the machine is loaded.
+constexpr double kSilenceNoticeBeforeMs = 50.0, kSilenceNoticeAfterMs = 1000.0;
 // The callback and the recorder see the same block within the same cycle.
 constexpr double kSameBlockMs = 12.0;
 
@@ -393,7 +398,7 @@ int64_t countNear(const std::vector<double>& xruns, const std::vector<double>& s
     int64_t n = 0;
     for (double x : xruns)
         for (double s : stalls)
-            if (s >= x - kAttributionBeforeMs && s <= x + kAttributionAfterMs)
+            if (x >= s - kStallNoticeBeforeMs && x <= s + kStallNoticeAfterMs)
             {
                 ++n;
                 break;
@@ -440,7 +445,8 @@ bool runSoak(const SoakOptions& options, SoakFigures& f, std::string& error)
     if (!buildInstrument(inst, samples, mainGroup, error))
         return false;
 
-    PortRecorder recorder;
+    auto recorderOwner = std::make_unique<PortRecorder>(); // large: its time rings
+    PortRecorder& recorder = *recorderOwner;
     if (auto problem = recorder.connect("JUCEJack:out_1", "JUCEJack:out_2"); !problem.empty())
     {
         error = problem;
@@ -505,6 +511,20 @@ bool runSoak(const SoakOptions& options, SoakFigures& f, std::string& error)
             measuredXruns.push_back(t);
     f.xruns = recorder.xruns() - xrunsBefore;
     f.xrunsFromEditor = countNear(measuredXruns, probe.recentStallTimes());
+    for (double stall : probe.recentStallTimes())
+    {
+        // The notice nearest after the stall (or just before its end), for the report.
+        double delay = 0.0;
+        bool found = false;
+        for (double x : measuredXruns)
+            if (x >= stall - kStallNoticeBeforeMs && (!found || x - stall < delay))
+            {
+                delay = x - stall;
+                found = true;
+            }
+        if (found)
+            f.xrunDelaysAfterStalls.push_back(delay);
+    }
     f.stalls = callback.stalls;
     f.overBudget = callback.overBudget;
     f.injectedStalls = callback.injectedStalls;
@@ -518,7 +538,7 @@ bool runSoak(const SoakOptions& options, SoakFigures& f, std::string& error)
         if (f.firstSilences.size() < 10)
             f.firstSilences.push_back((t - measureStartClock) / 1000.0);
         const bool nearXrun = std::any_of(measuredXruns.begin(), measuredXruns.end(), [t](double x) {
-            return x >= t - kAttributionAfterMs && x <= t + kAttributionBeforeMs;
+            return x >= t - kSilenceNoticeBeforeMs && x <= t + kSilenceNoticeAfterMs;
         });
         const bool editorSilent = std::any_of(editorSilences.begin(), editorSilences.end(), [t](double e) {
             return std::abs(e - t) <= kSameBlockMs;
@@ -609,6 +629,14 @@ std::string describe(const SoakFigures& f)
     s.precision(3);
     times("port silences at:    ", f.firstSilences);
     times("editor silences at:  ", f.firstEditorSilences);
+    s.precision(1);
+    if (!f.xrunDelaysAfterStalls.empty())
+    {
+        s << "xrun notice after stall:";
+        for (double d : f.xrunDelaysAfterStalls)
+            s << " " << d << " ms";
+        s << "\n";
+    }
     return s.str();
 }
 } // namespace livetest

@@ -36,6 +36,7 @@ struct SoakFigures
     std::string deviceName;
     std::vector<double> firstSilences; // seconds into the measured part
     std::vector<double> firstEditorSilences;
+    std::vector<double> xrunDelaysAfterStalls; // ms from each stall to the next xrun notice
 };
 
 struct SoakOptions

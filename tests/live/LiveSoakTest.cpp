@@ -16,8 +16,8 @@
 namespace
 {
 constexpr double kCiSeconds = 60.0;
-// Long enough for a thousand notes after the warm-up.
-constexpr double kFaultSeconds = 40.0;
+// About 50 notes a second: three faults after the warm-up.
+constexpr double kFaultSeconds = 65.0;
 
 #define SKIP_WITHOUT_JACK()                                                          \
     do                                                                               \

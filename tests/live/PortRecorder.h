@@ -19,7 +19,7 @@ class PortRecorder
 public:
     // Below this peak a block counts as silence (about -100 dB).
     static constexpr float kSilence = 1.0e-5f;
-    static constexpr int kKeptTimes = 256;
+    static constexpr int kKeptTimes = 1 << 16; // an hour of xruns on a loaded machine
 
     PortRecorder();
     ~PortRecorder();
