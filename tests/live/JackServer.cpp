@@ -79,6 +79,8 @@ JackServer::JackServer(const std::string& logPath) : serverName("orvel-soak-" + 
         return;
     }
 
+    // libjack complains on stderr about every try before the server is up.
+    jack_set_error_function([](const char*) {});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline)
     {

@@ -5,6 +5,7 @@
 
 #include "app/AppTestSupport.h"
 #include "editor/CMainComponent.h"
+#include "engine/MVoice.h"
 #include "model/SampleGroup.h"
 #include "model/SampleZone.h"
 #include "platform/Platform.h"
@@ -381,6 +382,17 @@ private:
     double nextEnvelope = 0.0, nextRange = 100.0, nextReplace = 500.0, nextLayer = 1000.0;
 };
 
+// Whether a voice still plays the held note (a plain read of the voices'
+// flags from the message thread, as the views do).
+bool heldNoteSounding(const MInstrument& inst)
+{
+    for (int i = 0; i < inst.voiceCount(); ++i)
+        if (const MVoice* v = inst.voiceAt(i); v->isActive() && v->zone() != nullptr
+                                               && v->zone()->params.rootNote == kDroneKey)
+            return true;
+    return false;
+}
+
 void writeDeviceSetup(const juce::File& file)
 {
     juce::XmlElement setup("DEVICESETUP");
@@ -481,11 +493,11 @@ bool runSoak(const SoakOptions& options, SoakFigures& f, std::string& error)
             editsBefore = editor.count();
             f.rssStartMb = rssMegabytes();
             std::tie(f.openFilesStart, f.openSamplesStart) = openFiles(samples.dir.path());
-            // A layer group may be in the instrument now; count as if it were not.
         }
     }
     recorder.setArmed(false);
     const double endClock = platform::millisecondClock();
+    f.heldNoteSounding = heldNoteSounding(inst);
     const auto& probe = host->getCallbackProbe();
     const auto callback = probe.figures();
     const auto editorSilences = probe.recentSilenceTimes();
@@ -576,13 +588,17 @@ std::vector<std::string> soakFailures(const SoakFigures& f)
         fail(std::to_string(f.stalls) + " audio callback(s) overran the block by waiting or working too long");
     if (f.editorSilentBlocks > 0)
         fail(std::to_string(f.editorSilentBlocks) + " block(s) rendered silent while a note was held");
+    if (!f.heldNoteSounding)
+        fail("the held note was cut during the run");
     if (f.unexplainedSilentBlocks > 0)
         fail(std::to_string(f.unexplainedSilentBlocks) + " silent block(s) at the ports while a note was held");
     if (f.nonFiniteSamples > 0)
         fail(std::to_string(f.nonFiniteSamples) + " non-finite sample(s) on the output ports");
     if (f.rssEndMb - f.rssStartMb > kRssToleranceMb)
         fail("memory grew from " + std::to_string(f.rssStartMb) + " MB to " + std::to_string(f.rssEndMb) + " MB");
-    if (f.openSamplesEnd != f.openSamplesStart)
+    // The streaming thread opens a sample file only while it refills a voice,
+    // so the start may catch one open; the end, with every note over, must not hold more.
+    if (f.openSamplesEnd > f.openSamplesStart)
         fail("sample files open: " + std::to_string(f.openSamplesStart) + " after warm-up, "
              + std::to_string(f.openSamplesEnd) + " at the end");
     if (f.openFilesEnd > f.openFilesStart)
@@ -607,7 +623,8 @@ std::string describe(const SoakFigures& f)
       << " over budget in all (injected faults: " << f.injectedStalls << ")\n"
       << "dropouts:             " << f.silentBlocks << " silent blocks in a held note at the ports, "
       << f.editorSilentBlocks << " rendered silent by the editor, " << f.unexplainedSilentBlocks
-      << " neither the editor's nor near an xrun\n"
+      << " neither the editor's nor near an xrun; held note "
+      << (f.heldNoteSounding ? "sounding" : "cut") << " at the end\n"
       << "non-finite samples:   " << f.nonFiniteSamples << "\n";
     s.precision(2);
     s << "callback time:        mean " << 100.0 * f.meanCallbackShare << " %, peak " << 100.0 * f.peakCallbackShare
