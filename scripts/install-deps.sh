@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-dev llvm
   fonts-dejavu-core
   xvfb xauth python3
+  jackd2
 )
 
 missing=()

@@ -10,7 +10,8 @@ build=${ORVEL_BUILD_DIR:-build/release}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j"$(nproc)"
 
-# GUI tests need a display; xvfb-run gives them a virtual one.
+# GUI tests need a display; xvfb-run gives them a virtual one. The live soak
+# (label "live": the editor against its own JACK server, 60 s) runs alone.
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 

@@ -48,6 +48,7 @@ CMainComponent::CMainComponent()
     addAndMakeVisible(tabBar);
     rebuildPropertySheets();
 
+    addAndMakeVisible(cpuLoadLabel);
     // Covers everything, the toolbar the window adds later included.
     loadingOverlay.setAlwaysOnTop(true);
     addChildComponent(loadingOverlay);
@@ -289,10 +290,12 @@ void CMainComponent::audioDeviceIOCallbackWithContext(const float* const*, int, 
                                                       const juce::AudioIODeviceCallbackContext&)
 {
     juce::ScopedNoDenormals noDenormals;
+    callbackProbe.blockStarted();
     if (numOutputs >= 2)
         instrument.processBlock(outputs, numOutputs, numSamples);
     else
         renderThroughScratch(outputs, numOutputs, numSamples);
+    callbackProbe.blockFinished(outputs, numOutputs, numSamples, instrument.getSampleRate());
 }
 
 void CMainComponent::renderThroughScratch(float* const* outputs, int numOutputs, int numSamples) noexcept
@@ -352,6 +355,7 @@ void CMainComponent::handleIncomingMidiMessage(juce::MidiInput*, const juce::Mid
 void CMainComponent::handleNoteOn(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity)
 {
     instrument.addEvent(0x90, midiChannel - 1, midiNoteNumber, (int) (velocity * 127.0f));
+    callbackProbe.noteStarted();
 }
 
 void CMainComponent::handleNoteOff(juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float)
@@ -389,4 +393,8 @@ void CMainComponent::resized()
     mapView.setBounds(keyboard.getX(), mapY, keyboard.getWidth(), h - mapY - mapBottomGap);
     table.setBounds(mapView.getBounds());
     loadingOverlay.setBounds(getLocalBounds());
+    // The load status sits at the right end of the tab row, where no tab reaches.
+    cpuLoadLabel.setBounds(w - CCpuLoadLabel::kWidth - CCpuLoadLabel::kRightGap,
+                           tabBarY + (tabBarHeight - CCpuLoadLabel::kHeight) / 2, CCpuLoadLabel::kWidth,
+                           CCpuLoadLabel::kHeight);
 }

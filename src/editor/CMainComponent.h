@@ -9,6 +9,8 @@
 #include "editor/CUIListener.h"
 #include "editor/CEngineNotices.h"
 #include "model/FileJob.h"
+#include "editor/CAudioCallbackProbe.h"
+#include "editor/CCpuLoadLabel.h"
 #include "model/MInstrument.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -132,6 +134,9 @@ public:
     CLoadingComponent& getLoadingOverlay() { return loadingOverlay; }
     // The error the device manager gave at start (empty when a device opened).
     const juce::String& getAudioStartError() const { return audioStartError; }
+    const CAudioCallbackProbe& getCallbackProbe() const { return callbackProbe; }
+    CAudioCallbackProbe& getCallbackProbe() { return callbackProbe; }
+    const CCpuLoadLabel& getCpuLoadLabel() const { return cpuLoadLabel; }
 
     // Audio thread.
     void audioDeviceIOCallbackWithContext(const float* const* inputs, int numInputs, float* const* outputs,
@@ -233,6 +238,8 @@ private:
     juce::String audioStartError;
     // A stereo pair for devices with fewer than two outputs (sized at device start).
     juce::AudioBuffer<float> scratch;
+    CAudioCallbackProbe callbackProbe;
+    CCpuLoadLabel cpuLoadLabel { deviceManager };
 
     std::unique_ptr<CPrefWindow> prefWindow;
     std::unique_ptr<CDialogWindow> pluginWindow;

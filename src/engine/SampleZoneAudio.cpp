@@ -121,14 +121,14 @@ bool SampleZone::loadSample(const std::string& path, FILE* file, int64_t offset)
     if (src == nullptr || src->frameCount() < 1)
         return false;
 
-    // A zone that already plays in a group is reloaded with its voices
+    // A zone that already plays in a group is reloaded with its own voices
     // stopped and the audio thread held off, since its buffers are replaced.
     MInstrument* inst = owner;
     std::optional<ScopedStructureEdit> edit;
     if (parentGroup != nullptr)
     {
         edit.emplace(inst->structureLock);
-        inst->stopAllVoices();
+        inst->stopVoicesOf(nullptr, this);
     }
     std::lock_guard<std::recursive_mutex> lock(sourceMutex);
 

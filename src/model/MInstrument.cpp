@@ -125,7 +125,7 @@ void MInstrument::deleteGroup(SampleGroup* group)
 
     ScopedStructureEdit edit(structureLock);
     deselectGroup(group);
-    stopAllVoices();
+    stopVoicesOf(group, nullptr);
     auto owned = std::move(groups[(size_t) index]);
     groups.erase(groups.begin() + index);
     if (currentGroup == group)
@@ -265,5 +265,20 @@ void MInstrument::stopAllVoices()
     {
         v->cancelPending();
         v->finish();
+    }
+}
+
+void MInstrument::stopVoicesOf(const SampleGroup* group, const SampleZone* zone)
+{
+    auto doomed = [&](const SampleZone* z) {
+        return z != nullptr && (z == zone || (group != nullptr && z->group() == group));
+    };
+    for (auto& v : voices)
+    {
+        if (v->isPending() && doomed(v->pendingStartZone()))
+            v->cancelPending();
+        // A stolen voice may go on to its pending note of another zone.
+        if (v->isActive() && doomed(v->zone()))
+            v->finish();
     }
 }

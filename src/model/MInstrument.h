@@ -109,6 +109,10 @@ public:
     // Stops every voice at once (under the exclusive structure lock), so that
     // zones may be deleted.
     void stopAllVoices();
+    // Stops the voices that play (or are about to play) the zone, or any zone
+    // of the group, so that it may be deleted while every other note sounds on.
+    // Under the exclusive structure lock.
+    void stopVoicesOf(const SampleGroup* group, const SampleZone* zone);
     // Streaming thread.
     void serviceStreams() override;
     // Device start: the output rate the envelopes, LFO and effects run at.

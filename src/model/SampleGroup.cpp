@@ -43,7 +43,7 @@ void SampleGroup::removeZone(SampleZone* zone)
     if (index < 0)
         return;
     ScopedStructureEdit edit(owner->structureLock);
-    owner->stopAllVoices();
+    owner->stopVoicesOf(nullptr, zone);
     deselect(zone);
     zones.erase(zones.begin() + index);
     rebuildZoneGrid();
