@@ -8,6 +8,7 @@
 #include "app/CommandIds.h"
 #include "app/MessageBoxes.h"
 #include "app/UpdateChecker.h"
+#include "player/editor/CGUIEditor.h"
 #include "service/CExportDlg.h"
 #include "service/WebAddresses.h"
 #include "service/WebBrowser.h"
@@ -37,6 +38,12 @@ CMainComponent::CMainComponent()
     exportDlg = new CExportDlg(*settings, webaddresses::serviceUrl());
     pluginWindow = std::make_unique<CDialogWindow>("Player Plugins", exportDlg, 600, 500);
     updateChecker = std::make_unique<UpdateChecker>();
+    guiEditor = new CGUIEditor(&instrument);
+    guiEditor->onDesignEdited = [this] {
+        modified = true;
+        updateTitle();
+    };
+    guiEditorWindow = std::make_unique<CDialogWindow>("Player GUI Editor", guiEditor);
 
     addChildComponent(mapView);
     mapView.setVisible(mapViewVisible);
@@ -65,6 +72,7 @@ CMainComponent::~CMainComponent()
     // Cancels any call still waiting for a server.
     updateChecker.reset();
     pluginWindow.reset();
+    guiEditorWindow.reset();
     prefWindow.reset();
     writeSettings();
     deviceManager.closeAudioDevice();
@@ -126,6 +134,7 @@ bool CMainComponent::isCommandAvailable(int commandId) const
     case commands::addGroup:
     case commands::addSamples:
     case commands::toggleTableMapView:
+    case commands::playerGuiEditor:
         return true;
     default:
         return false;
@@ -171,6 +180,9 @@ bool CMainComponent::performCommand(int commandId)
     case commands::toggleTableMapView:
         toggleMapView();
         break;
+    case commands::playerGuiEditor:
+        showGuiEditor();
+        break;
     default:
         break;
     }
@@ -208,6 +220,13 @@ void CMainComponent::showPluginWindow()
     pluginWindow->setVisible(true);
     pluginWindow->toFront(true);
     exportDlg->refresh();
+}
+
+void CMainComponent::showGuiEditor()
+{
+    guiEditorWindow->setVisible(true);
+    guiEditorWindow->toFront(true);
+    guiEditor->getMask().grabKeyboardFocus();
 }
 
 void CMainComponent::checkForUpdates()

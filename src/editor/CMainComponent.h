@@ -23,6 +23,7 @@
 
 class CDialogWindow;
 class CExportDlg;
+class CGUIEditor;
 class CPrefWindow;
 class CTask;
 class UpdateChecker;
@@ -130,6 +131,11 @@ public:
     CPrefWindow& getPrefWindow() { return *prefWindow; }
     CDialogWindow& getPluginWindow() { return *pluginWindow; }
     CExportDlg& getExportDlg() { return *exportDlg; }
+    CDialogWindow& getGuiEditorWindow() { return *guiEditorWindow; }
+    // The player design: its layout goes into the instrument before every
+    // save or export (writeLayoutToInstrument) and is read again after every
+    // open or new (reloadFromInstrument).
+    CGUIEditor& getGuiEditor() { return *guiEditor; }
     UpdateChecker& getUpdateChecker() { return *updateChecker; }
     CLoadingComponent& getLoadingOverlay() { return loadingOverlay; }
     // The error the device manager gave at start (empty when a device opened).
@@ -205,6 +211,7 @@ private:
     void showAbout();
     void openManual();
     void showPluginWindow();
+    void showGuiEditor();
     void checkForUpdates();
     void renderThroughScratch(float* const* outputs, int numOutputs, int numSamples) noexcept;
 
@@ -244,6 +251,8 @@ private:
     std::unique_ptr<CPrefWindow> prefWindow;
     std::unique_ptr<CDialogWindow> pluginWindow;
     CExportDlg* exportDlg = nullptr; // owned by pluginWindow
+    std::unique_ptr<CDialogWindow> guiEditorWindow;
+    CGUIEditor* guiEditor = nullptr; // owned by guiEditorWindow
     std::unique_ptr<UpdateChecker> updateChecker;
 
     // Views, each with the instrument and this component as its listener.

@@ -7,6 +7,7 @@
 #include "app/MessageBoxes.h"
 #include "editor/SampleImport.h"
 #include "engine/MSoundFile.h"
+#include "player/editor/CGUIEditor.h"
 
 namespace
 {
@@ -195,6 +196,7 @@ void CMainComponent::refreshAllViews()
     tableModel.showZoneSelection();
     mapView.zonesChanged();
     keyboard.repaint();
+    guiEditor->reloadFromInstrument();
     updateTitle();
 }
 

@@ -226,6 +226,17 @@ void CPlayerGUI::addImage(const juce::Image& source, int imageId, bool doubleRes
     markDesignChanged();
 }
 
+void CPlayerGUI::removeImage(int imageId)
+{
+    for (int i = images.size(); --i >= 0;)
+        if (images.getReference(i).getProperties()->contains(kImagePath)
+            && (int) images.getReference(i).getProperties()->getWithDefault(kImagePath, {}) == imageId)
+        {
+            images.remove(i);
+            markDesignChanged();
+        }
+}
+
 void CPlayerGUI::addControl(std::unique_ptr<juce::Component> control, ControlKind kind)
 {
     juce::Component* raw = control.get();

@@ -46,6 +46,8 @@ public:
     // Embeds an image under `imageId` (the editor's image rows): `encoded`
     // is its PNG file, or empty to encode it here.
     void addImage(const juce::Image& image, int imageId, bool doubleRes, juce::MemoryBlock encoded = {});
+    // Drops the embedded image with this id (the editor replaces it).
+    void removeImage(int imageId);
 
     // The controls, back to front; the kind a control was created as.
     const juce::Array<juce::Component*>& getControls() const { return controls; }

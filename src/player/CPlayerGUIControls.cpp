@@ -7,22 +7,13 @@
 #include "player/CPlayerKeyboard.h"
 #include "player/RFader.h"
 #include "player/RVUMeter.h"
+#include "player/editor/NewPlayerControl.h"
 #include "player/layout/ActionCatalogue.h"
 
 using namespace layout;
 
 namespace
 {
-// The strip's left half is the normal image, the right half the pressed one.
-void setButtonStrip(juce::ImageButton& button, const juce::Image& strip)
-{
-    const int half = strip.getWidth() / 2;
-    const juce::Image normal = strip.getClippedImage({ 0, 0, half, strip.getHeight() });
-    const juce::Image down = strip.getClippedImage({ half, 0, half, strip.getHeight() });
-    const juce::Colour none = juce::Colours::transparentBlack;
-    button.setImages(false, true, true, normal, 1.0f, none, juce::Image(), 1.0f, none, down, 1.0f, none);
-}
-
 void parseRange(const juce::String& text, int& low, int& high)
 {
     low = text.upToFirstOccurrenceOf(",", false, false).getIntValue();
@@ -48,7 +39,7 @@ std::unique_ptr<juce::Component> CPlayerGUI::createControl(const LayoutControl& 
     case ControlKind::imageButton:
     {
         auto button = std::make_unique<juce::ImageButton>();
-        setButtonStrip(*button, orBuiltIn(builtinimages::buttonStrip));
+        newcontrol::setButtonStrip(*button, orBuiltIn(builtinimages::buttonStrip));
         return button;
     }
     case ControlKind::drawnKnob:

@@ -1,0 +1,167 @@
+#include "player/editor/CGUIEditor.h"
+
+#include "app/MessageBoxes.h"
+#include "model/MInstrument.h"
+#include "player/editor/GUIPanelSections.h"
+#include "player/layout/LayoutReader.h"
+
+namespace
+{
+constexpr const char* kEditorTitle = "Orvel Sampler Editor";
+
+CGUIEditor::FileAsker& fileAsker()
+{
+    static CGUIEditor::FileAsker asker;
+    return asker;
+}
+
+void report(const juce::String& title, const juce::String& text)
+{
+    messageboxes::showAsync(juce::MessageBoxIconType::WarningIcon, title, text);
+}
+} // namespace
+
+CGUIEditor::CGUIEditor(MInstrument* inst) : instrument(inst), player(inst)
+{
+    addAndMakeVisible(panel);
+    addAndMakeVisible(player);
+    addAndMakeVisible(mask);
+    mask.select(nullptr);
+    player.loadLayout();
+    relayout();
+    panel.toFront(false);
+    rebuildPanel();
+}
+
+CGUIEditor::~CGUIEditor()
+{
+    panel.clear();
+}
+
+void CGUIEditor::setFileAsker(FileAsker asker)
+{
+    fileAsker() = std::move(asker);
+}
+
+juce::File CGUIEditor::askForFile(const juce::String& title, const juce::String& patterns, bool save)
+{
+    if (fileAsker())
+        return fileAsker()(title, patterns, save);
+    const bool layoutFile = patterns == "*.xml";
+    juce::FileChooser chooser(title, layoutFile ? juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+                                                : juce::File(),
+                              patterns);
+    if (save ? chooser.browseForFileToSave(true) : chooser.browseForFileToOpen())
+        return chooser.getResult();
+    return {};
+}
+
+void CGUIEditor::relayout()
+{
+    mask.setBounds(mask.getX(), mask.getY(), player.getWidth(), player.getHeight());
+    setSize(player.getWidth() + kPanelWidth, juce::jmax(player.getHeight(), kMinHeight));
+}
+
+void CGUIEditor::resized()
+{
+    panel.setBounds(getWidth() - kPanelWidth, 0, kPanelWidth, getHeight());
+}
+
+void CGUIEditor::rebuildPanel()
+{
+    const auto openness = panel.getOpennessState();
+    panel.clear();
+    guipanel::addSections(panel, *this);
+    if (openness != nullptr)
+        panel.restoreOpennessState(*openness);
+}
+
+void CGUIEditor::controlChanged()
+{
+    panel.refreshAll();
+    mask.repaint();
+}
+
+void CGUIEditor::playerChanged()
+{
+    player.repaint();
+    relayout();
+}
+
+void CGUIEditor::selectionChanged()
+{
+    rebuildPanel();
+}
+
+void CGUIEditor::reloadLayout()
+{
+    mask.select(nullptr);
+    player.loadLayout();
+    relayout();
+    panel.toFront(false);
+    rebuildPanel();
+}
+
+void CGUIEditor::storeLayout()
+{
+    player.writeLayout();
+}
+
+void CGUIEditor::designEdited()
+{
+    if (onDesignEdited)
+        onDesignEdited();
+}
+
+bool CGUIEditor::importLayoutFile(const juce::File& file)
+{
+    if (instrument == nullptr || instrument->busy.load())
+        return false;
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+    {
+        report("Load GUI XML", "The file " + file.getFullPathName() + " could not be read.");
+        return false;
+    }
+    // The text ends at the first zero byte, as exported files carry one.
+    const char* data = static_cast<const char*>(bytes.getData());
+    const std::string text(data, strnlen(data, bytes.getSize()));
+    layout::PlayerLayout parsed;
+    const layout::LayoutReadResult result = layout::readLayout(text, parsed);
+    if (!result.ok)
+    {
+        report("Load GUI XML", "The layout was not imported, the design is unchanged: " + result.message);
+        return false;
+    }
+    instrument->layoutXml = text;
+    // The imported text is the instrument's layout as it stands; only the
+    // document has changed.
+    reloadLayout();
+    designEdited();
+    return true;
+}
+
+bool CGUIEditor::exportLayoutFile(const juce::File& file)
+{
+    if (instrument == nullptr || instrument->busy.load())
+        return false;
+    storeLayout();
+    juce::TemporaryFile temp(file);
+    bool written = false;
+    {
+        juce::FileOutputStream out(temp.getFile());
+        if (out.openedOk())
+        {
+            out.write(instrument->layoutXml.data(), instrument->layoutXml.size());
+            out.writeByte(0);
+            out.flush();
+            written = !out.getStatus().failed();
+        }
+    }
+    if (!written || !temp.overwriteTargetFileWithTemporary())
+    {
+        report("Save GUI XML", "The layout could not be written to " + file.getFullPathName() + ".");
+        return false;
+    }
+    return true;
+}
