@@ -3,6 +3,9 @@
 #include "app/CDialogWindow.h"
 #include "app/CPrefComponent.h"
 #include "app/CPrefWindow.h"
+#include "app/CommandIds.h"
+#include "editor/CMainComponent.h"
+#include "player/editor/CGUIEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -75,4 +78,38 @@ TEST(ToolWindows, PreferencesOfferOutputsAndMidiInputsOnly)
     EXPECT_TRUE(texts.contains("Active MIDI inputs:")) << texts.joinIntoString("|");
     EXPECT_FALSE(texts.contains("Input:"));
     EXPECT_FALSE(texts.contains("MIDI Output:"));
+}
+
+TEST(ToolWindows, PlayerGuiEditorOpensAndItsEditsMarkTheDocument)
+{
+    SKIP_WITHOUT_DISPLAY();
+    apptest::FreshSettings settings;
+    CMainComponent main;
+    EXPECT_TRUE(main.isCommandAvailable(commands::playerGuiEditor));
+    CDialogWindow& window = main.getGuiEditorWindow();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.getName(), "Player GUI Editor");
+    main.performCommand(commands::playerGuiEditor);
+    EXPECT_TRUE(window.isVisible());
+    // The window takes the editor's size: the default 593 x 242 player and the panel.
+    EXPECT_EQ(window.getContentComponent()->getWidth(), 843);
+    EXPECT_EQ(window.getContentComponent()->getHeight(), 300);
+
+    EXPECT_FALSE(main.isModified());
+    CGUIEditor& editor = main.getGuiEditor();
+    CGUIEditorMask& mask = editor.getMask();
+    mask.select(editor.getPlayer().getControls().getFirst());
+    EXPECT_TRUE(mask.keyPressed(juce::KeyPress(juce::KeyPress::rightKey)));
+    EXPECT_TRUE(main.isModified());
+
+    // Written into the instrument on request, read again after the instrument changed.
+    editor.writeLayoutToInstrument();
+    const std::string written = main.getInstrument().layoutXml;
+    EXPECT_NE(written, MInstrument::defaultLayoutXml());
+    main.getInstrument().layoutXml = MInstrument::defaultLayoutXml();
+    main.refreshAllViews();
+    EXPECT_EQ(mask.getSelected(), nullptr);
+    editor.writeLayoutToInstrument();
+    EXPECT_EQ(main.getInstrument().layoutXml, MInstrument::defaultLayoutXml());
+    window.setVisible(false);
 }
