@@ -11,6 +11,7 @@
 #include "app/FileChoosers.h"
 #include "app/MessageBoxes.h"
 #include "editor/MissingSampleLocator.h"
+#include "player/editor/CGUIEditor.h"
 
 #include <cstring>
 #include <utility>
@@ -168,6 +169,7 @@ void CMainComponent::becomeNewDocument()
     instrument.newInstrument();
     documentPath.clear();
     refreshWorkspace();
+    guiEditor->reloadFromInstrument();
     modified = false;
     updateTitle();
 }
@@ -281,6 +283,10 @@ bool CMainComponent::importExsFile()
 
 bool CMainComponent::startJob(FileJob::Kind kind, const juce::String& path)
 {
+    // The player design goes into the instrument on this thread, before the
+    // job takes the instrument.
+    if (kind == FileJob::Kind::saveProject || kind == FileJob::Kind::exportInstrument)
+        guiEditor->writeLayoutToInstrument();
     if (!job->start(kind, path.toStdString()))
         return false;
     showLoading();
@@ -328,6 +334,7 @@ void CMainComponent::jobFinished(const FileJob::Outcome& outcome)
         case FileJob::Kind::openProject:
             documentPath = path;
             refreshWorkspace();
+            guiEditor->reloadFromInstrument();
             addRecentFile(path);
             updateTitle();
             modified = false;

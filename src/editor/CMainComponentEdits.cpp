@@ -7,7 +7,6 @@
 #include "app/MessageBoxes.h"
 #include "editor/SampleImport.h"
 #include "engine/MSoundFile.h"
-#include "player/editor/CGUIEditor.h"
 
 namespace
 {
@@ -196,7 +195,6 @@ void CMainComponent::refreshAllViews()
     tableModel.showZoneSelection();
     mapView.zonesChanged();
     keyboard.repaint();
-    guiEditor->reloadFromInstrument();
     updateTitle();
 }
 

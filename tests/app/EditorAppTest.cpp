@@ -146,7 +146,7 @@ TEST(EditorApp, FirstStartShowsTheDefaultWindowAndASecondStartRestoresAMovedOne)
                                       "Exit" }));
         EXPECT_EQ(describeMenu(menu, 1), juce::StringArray({ "Add Group", "Add Samples...", "---",
                                                              "Toggle Table/Map View", "---",
-                                                             "~Player GUI Editor ..." }));
+                                                             "Player GUI Editor ..." }));
         EXPECT_EQ(describeMenu(menu, 2), juce::StringArray({ "About Orvel Sampler...", "Check For Updates...",
                                                              "Documentation..." }));
 

@@ -4,6 +4,7 @@
 #include "app/CPrefComponent.h"
 #include "app/CPrefWindow.h"
 #include "app/CommandIds.h"
+#include "app/MessageBoxes.h"
 #include "editor/CMainComponent.h"
 #include "player/editor/CGUIEditor.h"
 
@@ -106,8 +107,10 @@ TEST(ToolWindows, PlayerGuiEditorOpensAndItsEditsMarkTheDocument)
     editor.writeLayoutToInstrument();
     const std::string written = main.getInstrument().layoutXml;
     EXPECT_NE(written, MInstrument::defaultLayoutXml());
-    main.getInstrument().layoutXml = MInstrument::defaultLayoutXml();
-    main.refreshAllViews();
+    // A new document reads its layout (after "No" to saving the changes).
+    messageboxes::queueAnswer(1);
+    main.performCommand(commands::newDocument);
+    EXPECT_FALSE(main.isModified());
     EXPECT_EQ(mask.getSelected(), nullptr);
     editor.writeLayoutToInstrument();
     EXPECT_EQ(main.getInstrument().layoutXml, MInstrument::defaultLayoutXml());

@@ -185,7 +185,8 @@ juce::Array<juce::PropertyComponent*> playerRows(CGUIEditor& editor)
     rows.add(new CXMLProperty("XML", editor));
     // The preview paints with the instrument's theme, so it follows at once.
     rows.add(new ColourProperty("theme color", player, kThemeColourId, [&editor, &player, instrument] {
-        if (instrument != nullptr)
+        // A file job may be reading the record: the next layout write carries it then.
+        if (instrument != nullptr && !instrument->busy.load())
             instrument->params.themeColour = player.findColour(kThemeColourId).getARGB();
         player.repaint();
         editor.designEdited();
