@@ -4,9 +4,12 @@
 #include "app/CPrefComponent.h"
 #include "app/CPrefWindow.h"
 #include "app/CommandIds.h"
+#include "app/FileChoosers.h"
 #include "app/MessageBoxes.h"
 #include "editor/CMainComponent.h"
 #include "player/editor/CGUIEditor.h"
+#include "player/layout/LayoutFormat.h"
+#include "player/properties/CImageProperty.h"
 
 #include <gtest/gtest.h>
 
@@ -115,4 +118,58 @@ TEST(ToolWindows, PlayerGuiEditorOpensAndItsEditsMarkTheDocument)
     editor.writeLayoutToInstrument();
     EXPECT_EQ(main.getInstrument().layoutXml, MInstrument::defaultLayoutXml());
     window.setVisible(false);
+}
+
+TEST(ToolWindows, ASavedProjectCarriesThePlayerDesign)
+{
+    SKIP_WITHOUT_DISPLAY();
+    apptest::FreshSettings settings;
+    testsupport::TempDir dir;
+    // A small film strip: 4 frames of 20 x 20.
+    juce::Image strip(juce::Image::ARGB, 20, 80, true);
+    strip.clear(strip.getBounds(), juce::Colours::orange);
+    const juce::File png(dir.file("strip.png"));
+    {
+        juce::FileOutputStream out(png);
+        juce::PNGImageFormat().writeImageToStream(strip, out);
+    }
+    CMainComponent main;
+    main.performCommand(commands::playerGuiEditor);
+    CGUIEditor& editor = main.getGuiEditor();
+    CGUIEditorMask& mask = editor.getMask();
+    CGUIEditorMask::setMenuRunner([](juce::PopupMenu&) { return 2; }); // "Custom Knob"
+    const auto now = juce::Time::getCurrentTime();
+    mask.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), { 5.0f, 5.0f },
+                                    juce::ModifierKeys::rightButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &mask,
+                                    &mask, now, { 5.0f, 5.0f }, now, 1, false));
+    CGUIEditorMask::setMenuRunner(nullptr);
+    ASSERT_NE(mask.getSelected(), nullptr);
+    std::function<CImageProperty*(juce::Component&)> find = [&](juce::Component& c) -> CImageProperty* {
+        if (auto* row = dynamic_cast<CImageProperty*>(&c))
+            return row;
+        for (auto* child : c.getChildren())
+            if (auto* row = find(*child))
+                return row;
+        return nullptr;
+    };
+    CImageProperty* image = find(editor.getPanel());
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(image->chooseFile(png));
+    EXPECT_TRUE(main.isModified());
+
+    const juce::File project(dir.file("designed.qv2"));
+    filechoosers::queueAnswer(project);
+    main.performCommand(commands::save);
+    for (int i = 0; i < 500 && main.isJobRunning(); ++i)
+        apptest::pump(10);
+    ASSERT_FALSE(main.isJobRunning());
+    EXPECT_FALSE(main.isModified());
+
+    MInstrument reread;
+    ASSERT_TRUE(reread.load(project.getFullPathName().toStdString()));
+    const juce::String id(layout::imageId(png.getFullPathName().toRawUTF8()));
+    EXPECT_TRUE(juce::String(reread.layoutXml).contains("<knob x=\"5\" y=\"5\" width=\"20\" height=\"20\" 1=\"" + id))
+            << reread.layoutXml;
+    EXPECT_TRUE(juce::String(reread.layoutXml).contains("<" + id + " "));
+    main.getGuiEditorWindow().setVisible(false);
 }

@@ -4,6 +4,7 @@
 #include "PlayerTestSupport.h"
 #include "support/TestSupport.h"
 
+#include "app/FileChoosers.h"
 #include "app/MessageBoxes.h"
 #include "model/MInstrument.h"
 #include "player/CKnob.h"
@@ -19,6 +20,7 @@
 #include "player/properties/COptionProperty.h"
 #include "player/properties/CTitleProperty.h"
 #include "player/properties/CUIRangeProperty.h"
+#include "player/properties/CXMLProperty.h"
 #include "player/properties/ColourProperty.h"
 
 #include <deque>
@@ -49,7 +51,6 @@ struct Bench
     int edits = 0;
     std::deque<int> menuAnswers;
     juce::StringArray menuTexts; // of the last menu shown
-    juce::File nextFile;
 
     explicit Bench(const std::string& text = kEmptyLayout)
     {
@@ -67,13 +68,11 @@ struct Bench
                 menuAnswers.pop_front();
             return answer;
         });
-        CGUIEditor::setFileAsker([this](const juce::String&, const juce::String&, bool) { return nextFile; });
         messageboxes::clearHistory();
     }
     ~Bench()
     {
         CGUIEditorMask::setMenuRunner(nullptr);
-        CGUIEditor::setFileAsker(nullptr);
         editor->removeFromDesktop();
     }
 
@@ -543,4 +542,27 @@ TEST(CGUIEditor, ScreenshotOfAnEditedDesign)
     bench.add(newcontrol::textButton, 300, 20);
     pump(50);
     saveScreenshot(*bench.editor, "gui-editor.png");
+}
+
+TEST(CGUIEditor, XmlRowButtonsExportAndImportThroughTheChooser)
+{
+    SKIP_WITHOUT_DISPLAY();
+    testsupport::TempDir dir;
+    Bench bench;
+    bench.add(newcontrol::combo, 20, 20);
+    const juce::File file(dir.file("chosen.xml"));
+    filechoosers::queueAnswer(file);
+    bench.row<CXMLProperty>("XML")->getExportButton().triggerClick();
+    pump(100);
+    ASSERT_TRUE(file.existsAsFile());
+    EXPECT_EQ(filechoosers::history().back().title, "Save GUI XML");
+    EXPECT_TRUE(filechoosers::history().back().save);
+
+    bench.key(juce::KeyPress::deleteKey);
+    filechoosers::queueAnswer(file);
+    bench.row<CXMLProperty>("XML")->getImportButton().triggerClick();
+    pump(100);
+    EXPECT_EQ(filechoosers::history().back().title, "Load GUI XML");
+    ASSERT_EQ(bench.player().getControls().size(), 1);
+    EXPECT_EQ(bench.player().kindOf(bench.player().getControls()[0]), ControlKind::combo);
 }

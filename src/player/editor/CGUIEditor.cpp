@@ -1,5 +1,6 @@
 #include "player/editor/CGUIEditor.h"
 
+#include "app/FileChoosers.h"
 #include "app/MessageBoxes.h"
 #include "model/MInstrument.h"
 #include "player/editor/GUIPanelSections.h"
@@ -8,12 +9,6 @@
 namespace
 {
 constexpr const char* kEditorTitle = "Orvel Sampler Editor";
-
-CGUIEditor::FileAsker& fileAsker()
-{
-    static CGUIEditor::FileAsker asker;
-    return asker;
-}
 
 void report(const juce::String& title, const juce::String& text)
 {
@@ -38,22 +33,13 @@ CGUIEditor::~CGUIEditor()
     panel.clear();
 }
 
-void CGUIEditor::setFileAsker(FileAsker asker)
-{
-    fileAsker() = std::move(asker);
-}
-
 juce::File CGUIEditor::askForFile(const juce::String& title, const juce::String& patterns, bool save)
 {
-    if (fileAsker())
-        return fileAsker()(title, patterns, save);
+    // Layout files start in the user's profile folder.
     const bool layoutFile = patterns == "*.xml";
-    juce::FileChooser chooser(title, layoutFile ? juce::File::getSpecialLocation(juce::File::userHomeDirectory)
-                                                : juce::File(),
-                              patterns);
-    if (save ? chooser.browseForFileToSave(true) : chooser.browseForFileToOpen())
-        return chooser.getResult();
-    return {};
+    return filechoosers::browse(
+            { save, title, layoutFile ? juce::File::getSpecialLocation(juce::File::userHomeDirectory) : juce::File(),
+              patterns });
 }
 
 void CGUIEditor::relayout()

@@ -40,9 +40,7 @@ public:
     bool importLayoutFile(const juce::File& file);
     bool exportLayoutFile(const juce::File& file);
 
-    // File choosers run modally; tests replace the asker. An empty file is "cancelled".
-    using FileAsker = std::function<juce::File(const juce::String& title, const juce::String& patterns, bool save)>;
-    static void setFileAsker(FileAsker asker);
+    // A modal file chooser; an empty file when cancelled.
     static juce::File askForFile(const juce::String& title, const juce::String& patterns, bool save);
 
     CPlayerGUI& getPlayer() { return player; }
