@@ -10,9 +10,9 @@ namespace
 {
 constexpr const char* kEditorTitle = "Orvel Sampler Editor";
 
-void report(const juce::String& title, const juce::String& text)
+void report(const juce::String& text)
 {
-    messageboxes::showAsync(juce::MessageBoxIconType::WarningIcon, title, text);
+    messageboxes::showAsync(juce::MessageBoxIconType::WarningIcon, kEditorTitle, text);
 }
 } // namespace
 
@@ -21,11 +21,7 @@ CGUIEditor::CGUIEditor(MInstrument* inst) : instrument(inst), player(inst)
     addAndMakeVisible(panel);
     addAndMakeVisible(player);
     addAndMakeVisible(mask);
-    mask.select(nullptr);
-    player.loadLayout();
-    relayout();
-    panel.toFront(false);
-    rebuildPanel();
+    reloadLayout();
 }
 
 CGUIEditor::~CGUIEditor()
@@ -83,6 +79,9 @@ void CGUIEditor::reloadLayout()
 {
     mask.select(nullptr);
     player.loadLayout();
+    // The preview's controls never take the focus: the arrows belong to the overlay.
+    for (auto* control : player.getControls())
+        control->setWantsKeyboardFocus(false);
     relayout();
     panel.toFront(false);
     rebuildPanel();
@@ -106,7 +105,7 @@ bool CGUIEditor::importLayoutFile(const juce::File& file)
     juce::MemoryBlock bytes;
     if (!file.loadFileAsData(bytes))
     {
-        report("Load GUI XML", "The file " + file.getFullPathName() + " could not be read.");
+        report("The file " + file.getFullPathName() + " could not be read.");
         return false;
     }
     // The text ends at the first zero byte, as exported files carry one.
@@ -116,7 +115,7 @@ bool CGUIEditor::importLayoutFile(const juce::File& file)
     const layout::LayoutReadResult result = layout::readLayout(text, parsed);
     if (!result.ok)
     {
-        report("Load GUI XML", "The layout was not imported, the design is unchanged: " + result.message);
+        report("The layout was not imported, the design is unchanged: " + result.message);
         return false;
     }
     instrument->layoutXml = text;
@@ -146,7 +145,7 @@ bool CGUIEditor::exportLayoutFile(const juce::File& file)
     }
     if (!written || !temp.overwriteTargetFileWithTemporary())
     {
-        report("Save GUI XML", "The layout could not be written to " + file.getFullPathName() + ".");
+        report("The layout could not be written to " + file.getFullPathName() + ".");
         return false;
     }
     return true;
