@@ -1,5 +1,6 @@
 #include "app/AppTestSupport.h"
 
+#include "app/CDialogWindow.h"
 #include "app/CEditorApp.h"
 #include "app/CLookAndFeel.h"
 #include "app/CMainWindow.h"
@@ -182,8 +183,10 @@ TEST(EditorApp, FirstStartShowsTheDefaultWindowAndASecondStartRestoresAMovedOne)
         prefs.closeButtonPressed();
         EXPECT_FALSE(prefs.isVisible());
 
-        // A disabled command is not carried out.
-        EXPECT_FALSE(menu.getCommandManager().invokeDirectly(commands::playerGuiEditor, false));
+        // F7's command shows the player GUI editor's window.
+        EXPECT_TRUE(menu.getCommandManager().invokeDirectly(commands::playerGuiEditor, false));
+        EXPECT_TRUE(run.content().getGuiEditorWindow().isVisible());
+        run.content().getGuiEditorWindow().setVisible(false);
 
         window.setBounds(200, 150, 1200, 800);
         apptest::pump(200);
