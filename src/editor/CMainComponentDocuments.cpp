@@ -32,6 +32,9 @@ const char* failureMessage(FileJob::Kind kind)
         return "Unable to export instrument file";
     case FileJob::Kind::importExs:
         return "Unable to load this EXS24 sampler file";
+    case FileJob::Kind::importSfz:
+    case FileJob::Kind::exportSfz:
+        break; // told with their reason by sfzJobFinished
     }
     return "";
 }
@@ -73,6 +76,8 @@ bool CMainComponent::isDocumentCommand(int commandId)
     case commands::newDocument:
     case commands::open:
     case commands::importExs:
+    case commands::importSfz:
+    case commands::exportSfz:
     case commands::save:
     case commands::saveAs:
     case commands::exportInstrument:
@@ -99,6 +104,12 @@ void CMainComponent::performDocumentCommand(int commandId)
         break;
     case commands::importExs:
         importExsFile();
+        break;
+    case commands::importSfz:
+        importSfzFile();
+        break;
+    case commands::exportSfz:
+        exportSfzFile();
         break;
     case commands::save:
         saveDocument(false);
@@ -279,9 +290,9 @@ bool CMainComponent::importExsFile()
 
 // --- Jobs ---
 
-bool CMainComponent::startJob(FileJob::Kind kind, const juce::String& path)
+bool CMainComponent::startJob(FileJob::Kind kind, const juce::String& path, bool allowPartial)
 {
-    if (!job->start(kind, path.toStdString()))
+    if (!job->start(kind, path.toStdString(), allowPartial))
         return false;
     showLoading();
     commandsChanged();
@@ -308,7 +319,9 @@ void CMainComponent::jobFinished(const FileJob::Outcome& outcome)
     const bool quitAskedMeanwhile = std::exchange(quitWhenJobEnds, false);
     const auto path = juce::String::fromUTF8(outcome.path.c_str());
 
-    if (!outcome.result)
+    if (outcome.kind == FileJob::Kind::importSfz || outcome.kind == FileJob::Kind::exportSfz)
+        sfzJobFinished(outcome, !quitAskedMeanwhile);
+    else if (!outcome.result)
     {
         // Half a project must never be saved over the whole one.
         if (outcome.instrumentChanged)
@@ -338,6 +351,8 @@ void CMainComponent::jobFinished(const FileJob::Outcome& outcome)
             updateTitle();
             break;
         case FileJob::Kind::exportInstrument:
+        case FileJob::Kind::importSfz:
+        case FileJob::Kind::exportSfz:
             break;
         }
     }
