@@ -249,8 +249,8 @@ TEST(SfzMenu, AnExportWritesAFileTheReaderLoadsBackAndLeavesTheDocumentAsItWas)
     EXPECT_FALSE(run.content().isModified());
     EXPECT_EQ(run.content().getDocumentPath(), projectPath);
 
-    // Into a folder that does not exist: said so.
-    filechoosers::queueAnswer(library.file("missing").getChildFile("Out.sfz"));
+    // Under a path whose "folder" is a file: nothing can be written, and the user is told.
+    filechoosers::queueAnswer(library.file("tone.wav").getChildFile("Out.sfz"));
     run.pick(commands::exportSfz);
     ASSERT_TRUE(run.waitForJob());
     ASSERT_EQ(messageboxes::history().size(), 1u);
