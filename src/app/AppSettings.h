@@ -22,6 +22,7 @@ inline constexpr const char* kDefaultWindowState = "50 100 1100 700";
 inline constexpr const char* kProjectFolder = "project folder";
 inline constexpr const char* kExportFolder = "export folder";
 inline constexpr const char* kExsFolder = "exs folder";
+inline constexpr const char* kSfzFolder = "sfz folder";
 // "property0" .. "property2": whether a section of the property panel is open.
 juce::String panelSectionKey(int index);
 

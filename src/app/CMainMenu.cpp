@@ -27,6 +27,8 @@ const std::vector<CommandEntry>& CMainMenu::fixedCommands()
         { commands::newDocument, "New", "File", ctrl('n'), false },
         { commands::open, "Open...", "File", ctrl('o'), false },
         { commands::importExs, "Import EXS24 file ...", "File", ctrl('e'), false },
+        { commands::importSfz, "Import SFZ...", "File", {}, false },
+        { commands::exportSfz, "Export SFZ...", "File", {}, false },
         { commands::save, "Save", "File", ctrl('s'), false },
         { commands::saveAs, "Save As...", "File", ctrl('s', true), true },
         { commands::exportInstrument, "Export Instrument...", "File", plain(K::F5Key), false },

@@ -93,6 +93,7 @@ void CMainWindow::getAllCommands(juce::Array<juce::CommandID>& ids)
 {
     for (int id = commands::firstId; id <= commands::lastId; ++id)
         ids.add(id);
+    ids.addArray({ commands::importSfz, commands::exportSfz });
 }
 
 void CMainWindow::getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& result)

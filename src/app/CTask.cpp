@@ -11,9 +11,9 @@ CTask::~CTask()
     stopTimer();
 }
 
-bool CTask::start(Kind kind, const std::string& path)
+bool CTask::start(Kind kind, const std::string& path, bool allowPartial)
 {
-    if (!FileJob::start(kind, path))
+    if (!FileJob::start(kind, path, allowPartial))
         return false;
     startTimer(kPollMs);
     return true;

@@ -20,7 +20,7 @@ public:
     ~CTask() override;
 
     // Message thread: false while a job runs.
-    bool start(Kind kind, const std::string& path);
+    bool start(Kind kind, const std::string& path, bool allowPartial = false);
 
 private:
     void timerCallback() override;

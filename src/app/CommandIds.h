@@ -24,6 +24,8 @@ enum : int
     open = 4115,
     firstRecentFile = 4116,
     lastRecentFile = 4118,
+    importSfz = 4130,
+    exportSfz = 4131,
 
     firstId = 4097,
     lastId = 4118
@@ -45,6 +47,8 @@ inline constexpr bool isRefusedDuringJob(int id)
     case newDocument:
     case open:
     case importExs:
+    case importSfz:
+    case exportSfz:
     case save:
     case saveAs:
     case exportInstrument:

@@ -80,6 +80,12 @@ public:
     bool saveDocument(bool asNew);
     bool exportInstrument();
     bool importExsFile();
+    // SFZ (CMainComponentSfz.cpp): append an SFZ file's regions, or write the
+    // instrument as an SFZ file; what does not carry over is shown afterwards.
+    bool importSfzFile();
+    bool exportSfzFile();
+    // The window with the last SFZ report; null before the first one.
+    CDialogWindow* getSfzReportWindow() { return sfzReportWindow.get(); }
     // Asked before the application quits: true when it may quit now. Otherwise
     // it stays open, or asks the application again once a job has ended.
     bool prepareToQuit();
@@ -221,7 +227,9 @@ private:
     static bool isDocumentCommand(int commandId);
     bool isDocumentCommandAvailable(int commandId) const;
     void performDocumentCommand(int commandId);
-    bool startJob(FileJob::Kind kind, const juce::String& path);
+    bool startJob(FileJob::Kind kind, const juce::String& path, bool allowPartial = false);
+    void sfzJobFinished(const FileJob::Outcome& outcome, bool mayStartAnother);
+    void showSfzReport(const juce::String& title, const juce::String& text);
     void becomeNewDocument();
     void commandsChanged();
     juce::File chooseFileToSave(const juce::String& title, const char* folderKey, const juce::String& extension);
@@ -250,6 +258,7 @@ private:
 
     std::unique_ptr<CPrefWindow> prefWindow;
     std::unique_ptr<CDialogWindow> pluginWindow;
+    std::unique_ptr<CDialogWindow> sfzReportWindow;
     CExportDlg* exportDlg = nullptr; // owned by pluginWindow
     std::unique_ptr<CDialogWindow> guiEditorWindow;
     CGUIEditor* guiEditor = nullptr; // owned by guiEditorWindow

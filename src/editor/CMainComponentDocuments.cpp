@@ -33,6 +33,9 @@ const char* failureMessage(FileJob::Kind kind)
         return "Unable to export instrument file";
     case FileJob::Kind::importExs:
         return "Unable to load this EXS24 sampler file";
+    case FileJob::Kind::importSfz:
+    case FileJob::Kind::exportSfz:
+        break; // told with their reason by sfzJobFinished
     }
     return "";
 }
@@ -74,6 +77,8 @@ bool CMainComponent::isDocumentCommand(int commandId)
     case commands::newDocument:
     case commands::open:
     case commands::importExs:
+    case commands::importSfz:
+    case commands::exportSfz:
     case commands::save:
     case commands::saveAs:
     case commands::exportInstrument:
@@ -100,6 +105,12 @@ void CMainComponent::performDocumentCommand(int commandId)
         break;
     case commands::importExs:
         importExsFile();
+        break;
+    case commands::importSfz:
+        importSfzFile();
+        break;
+    case commands::exportSfz:
+        exportSfzFile();
         break;
     case commands::save:
         saveDocument(false);
@@ -281,13 +292,13 @@ bool CMainComponent::importExsFile()
 
 // --- Jobs ---
 
-bool CMainComponent::startJob(FileJob::Kind kind, const juce::String& path)
+bool CMainComponent::startJob(FileJob::Kind kind, const juce::String& path, bool allowPartial)
 {
     // The player design goes into the instrument on this thread, before the
     // job takes the instrument.
     if (kind == FileJob::Kind::saveProject || kind == FileJob::Kind::exportInstrument)
         guiEditor->writeLayoutToInstrument();
-    if (!job->start(kind, path.toStdString()))
+    if (!job->start(kind, path.toStdString(), allowPartial))
         return false;
     showLoading();
     commandsChanged();
@@ -314,7 +325,9 @@ void CMainComponent::jobFinished(const FileJob::Outcome& outcome)
     const bool quitAskedMeanwhile = std::exchange(quitWhenJobEnds, false);
     const auto path = juce::String::fromUTF8(outcome.path.c_str());
 
-    if (!outcome.result)
+    if (outcome.kind == FileJob::Kind::importSfz || outcome.kind == FileJob::Kind::exportSfz)
+        sfzJobFinished(outcome, !quitAskedMeanwhile);
+    else if (!outcome.result)
     {
         // Half a project must never be saved over the whole one.
         if (outcome.instrumentChanged)
@@ -345,6 +358,8 @@ void CMainComponent::jobFinished(const FileJob::Outcome& outcome)
             updateTitle();
             break;
         case FileJob::Kind::exportInstrument:
+        case FileJob::Kind::importSfz:
+        case FileJob::Kind::exportSfz:
             break;
         }
     }

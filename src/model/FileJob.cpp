@@ -1,6 +1,8 @@
 #include "model/FileJob.h"
 
 #include "model/MInstrument.h"
+#include "model/SfzImporter.h"
+#include "model/SfzWriter.h"
 
 FileJob::FileJob(MInstrument& i, const juce::String& threadName) : juce::Thread(threadName), instrument(i)
 {
@@ -12,14 +14,16 @@ FileJob::~FileJob()
     waitUntilEnded();
 }
 
-bool FileJob::start(Kind newKind, const std::string& newPath)
+bool FileJob::start(Kind newKind, const std::string& newPath, bool partial)
 {
     if (running)
         return false;
     kind = newKind;
     path = newPath;
+    allowPartial = partial;
     result = false;
     error.clear();
+    sfzReport = SfzReport();
     progressReports = 0;
     finished = false;
     {
@@ -49,6 +53,8 @@ std::optional<FileJob::Outcome> FileJob::collect()
     outcome.result = result;
     outcome.instrumentChanged = kind == Kind::openProject && !result && progressReports > 0;
     outcome.error = error;
+    outcome.sfzReport = std::move(sfzReport);
+    outcome.partialAllowed = allowPartial;
     return outcome;
 }
 
@@ -100,8 +106,26 @@ void FileJob::run()
             instrument.fileError.clear(); // the importer reports through its return value only
             ok = instrument.importExs(path);
             break;
+        case Kind::importSfz:
+        {
+            SfzImporter importer(instrument);
+            SfzImporter::Options options;
+            options.allowPartial = allowPartial;
+            ok = importer.import(path, options);
+            sfzReport = importer.report();
+            break;
         }
-        error = instrument.fileError;
+        case Kind::exportSfz:
+        {
+            setText("Exporting...");
+            SfzWriter writer(instrument);
+            ok = writer.write(path);
+            sfzReport = writer.report();
+            break;
+        }
+        }
+        const bool sfz = kind == Kind::importSfz || kind == Kind::exportSfz;
+        error = sfz ? sfzReport.error : instrument.fileError;
     }
     result = ok;
     instrument.busy.store(false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/SfzReport.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -10,7 +12,7 @@
 
 class MInstrument;
 
-// The one file job at a time (save, open, export, EXS24 import) on its own
+// The one file job at a time (save, open, export, EXS24 and SFZ import, SFZ export) on its own
 // thread. The job thread never calls the editor: its progress, its requests to
 // locate a missing sample and its end are left in fields that the message
 // thread polls. Only the message thread starts a job and collects its end, so
@@ -24,7 +26,9 @@ public:
         saveProject = 1,
         openProject = 2,
         exportInstrument = 3,
-        importExs = 4
+        importExs = 4,
+        importSfz = 5,
+        exportSfz = 6
     };
 
     struct Outcome
@@ -37,6 +41,10 @@ public:
         bool instrumentChanged = false;
         // The model's reason when it gave one.
         std::string error;
+        // SFZ import and export: what did not carry over.
+        SfzReport sfzReport;
+        // The SFZ import was allowed to append what was read before a stop.
+        bool partialAllowed = false;
     };
 
     // Time the job waits after setting `busy`, so that the audio and streaming
@@ -49,7 +57,8 @@ public:
 
     // --- Message thread ---
     // False, and nothing happens, while a job runs or its end was not collected.
-    bool start(Kind kind, const std::string& path);
+    // allowPartial: an SFZ import appends what was read before reading stopped.
+    bool start(Kind kind, const std::string& path, bool allowPartial = false);
     // From start until the outcome was collected.
     bool isRunning() const { return running; }
     // The outcome once the thread has ended; this clears the running state.
@@ -86,9 +95,11 @@ private:
     // Written by the message thread before the thread starts, read by the job.
     Kind kind = Kind::saveProject;
     std::string path;
+    bool allowPartial = false;
     // Written by the job thread before `finished`, read after it.
     bool result = false;
     std::string error;
+    SfzReport sfzReport;
     std::atomic<int> progressReports { 0 };
     std::atomic<bool> finished { false };
     bool running = false; // message thread only

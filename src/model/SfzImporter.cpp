@@ -36,7 +36,10 @@ bool SfzImporter::import(const std::string& path, const Options& options)
     {
         result.error = reader.error();
         if (!options.allowPartial)
+        {
+            result.regionsBeforeStop = (int) reader.takeDocument().regions.size();
             return false;
+        }
         result.add("", "reading stopped; only what was read before is imported: " + result.error);
     }
     const SfzDocument doc = reader.takeDocument();

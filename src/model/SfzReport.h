@@ -26,6 +26,9 @@ public:
     // Why reading stopped (empty when it did not); what was read before is
     // imported only when partial imports are allowed.
     std::string error;
+    // Import without partial imports: the regions read before the stop (none
+    // were appended); what a partial import would bring.
+    int regionsBeforeStop = 0;
     // Import: groups and zones created. Export: groups and regions written.
     int groupsCreated = 0;
     int zonesCreated = 0;

@@ -63,7 +63,8 @@ TEST(CommandTable, RecentFilesBecomeCommandsAfterPreferences)
         for (const auto& e : entries)
         {
             EXPECT_TRUE(ids.insert(e.id).second) << "duplicate id " << e.id;
-            EXPECT_TRUE(e.id >= commands::firstId && e.id <= commands::lastId);
+            EXPECT_TRUE((e.id >= commands::firstId && e.id <= commands::lastId) || e.id == commands::importSfz
+                        || e.id == commands::exportSfz);
         }
     }
 }

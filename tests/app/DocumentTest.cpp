@@ -569,7 +569,8 @@ TEST(Documents, RecentFilesKeepTheLastThreeAndOpenThePathTheirItemWasBuiltWith)
     EXPECT_EQ(run.content().existingRecentFiles(), strings({ paths[3], paths[2], paths[1] }));
     // The menu was rebuilt with every open.
     EXPECT_EQ(fileMenu(run.window()),
-              juce::StringArray({ "New", "Open...", "Import EXS24 file ...", "Save", "Save As...",
+              juce::StringArray({ "New", "Open...", "Import EXS24 file ...", "Import SFZ...", "Export SFZ...",
+                                  "Save", "Save As...",
                                   "Export Instrument...", "Generate Plugin...", "Preferences...", "Four.qv2",
                                   "Three.qv2", "Two.qv2", "Exit" }));
 

@@ -142,7 +142,8 @@ TEST(EditorApp, FirstStartShowsTheDefaultWindowAndASecondStartRestoresAMovedOne)
         auto& menu = window.getMenu();
         EXPECT_EQ(menu.getMenuBarNames(), juce::StringArray({ "File", "Edit", "Help" }));
         EXPECT_EQ(describeMenu(menu, 0),
-                  juce::StringArray({ "New", "Open...", "Import EXS24 file ...", "Save", "Save As...", "---",
+                  juce::StringArray({ "New", "Open...", "Import EXS24 file ...", "Import SFZ...", "Export SFZ...",
+                                      "Save", "Save As...", "---",
                                       "Export Instrument...", "Generate Plugin...", "---", "Preferences...", "---",
                                       "Exit" }));
         EXPECT_EQ(describeMenu(menu, 1), juce::StringArray({ "Add Group", "Add Samples...", "---",
