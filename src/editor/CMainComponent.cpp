@@ -127,6 +127,10 @@ bool CMainComponent::isCommandAvailable(int commandId) const
     case commands::addSamples:
     case commands::toggleTableMapView:
         return true;
+    case commands::undo:
+        return canUndo();
+    case commands::redo:
+        return canRedo();
     default:
         return false;
     }
@@ -170,6 +174,12 @@ bool CMainComponent::performCommand(int commandId)
         break;
     case commands::toggleTableMapView:
         toggleMapView();
+        break;
+    case commands::undo:
+        undo();
+        break;
+    case commands::redo:
+        redo();
         break;
     default:
         break;
@@ -236,7 +246,10 @@ void CMainComponent::updateTitle()
 
 void CMainComponent::refreshWorkspace()
 {
+    // A new or opened instrument: the steps refer to the one it replaced.
+    undoHistory.reset();
     refreshAllViews();
+    commandsChanged();
 }
 
 void CMainComponent::refreshAfterGroupSelection()

@@ -50,6 +50,8 @@ void CMainComponent::startDocuments()
 {
     job = std::make_unique<CTask>(instrument, *this);
     instrument.setDelegate(this);
+    // The history starts from the instrument as the editor opens it.
+    undoHistory.reset();
 }
 
 void CMainComponent::stopDocuments()
@@ -323,6 +325,7 @@ void CMainComponent::jobFinished(const FileJob::Outcome& outcome)
         case FileJob::Kind::saveProject:
             documentPath = path;
             modified = false;
+            undoHistory.markSaved();
             updateTitle();
             break;
         case FileJob::Kind::openProject:
@@ -335,6 +338,8 @@ void CMainComponent::jobFinished(const FileJob::Outcome& outcome)
         case FileJob::Kind::importExs:
             refreshWorkspace();
             modified = true;
+            // The history starts at the import, which was never saved.
+            undoHistory.forgetSavedState();
             updateTitle();
             break;
         case FileJob::Kind::exportInstrument:

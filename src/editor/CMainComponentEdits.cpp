@@ -60,13 +60,14 @@ void CMainComponent::deleteSample(SampleZone* zone, bool confirm)
         requestSheetRebuild();
     }
     // Stops the voices and takes the zone out under the structure lock, then
-    // rebuilds the group's zone grid.
-    group->removeZone(zone);
+    // rebuilds the group's zone grid. The undo step keeps the zone, sample loaded.
+    undoHistory.keep(group->releaseZone(zone));
     tableModel.reread();
     tableModel.showZoneSelection();
     mapView.repaint();
     keyboard.repaint();
     modified = true;
+    recordEdit();
 }
 
 void CMainComponent::removeGroup(SampleGroup* group)
@@ -85,7 +86,7 @@ void CMainComponent::removeGroup(SampleGroup* group)
         return;
     // The group and sample rows point into the group and its zones.
     propertyPanel.clear();
-    instrument.deleteGroup(group);
+    undoHistory.keep(instrument.releaseGroup(group));
     tabBar.rebuildTabs();
     groupChanged();
 }
@@ -102,6 +103,7 @@ void CMainComponent::shiftGroup(SampleGroup*, bool forward)
     tabBar.rebuildTabs();
     // The order is stored: a move is a change to save.
     modified = true;
+    recordEdit();
 }
 
 void CMainComponent::toggleGroupSelection(SampleGroup* group)
@@ -120,6 +122,7 @@ void CMainComponent::namesChanged()
     updateTitle();
     tabBar.refreshTabs();
     modified = true;
+    recordEdit();
 }
 
 void CMainComponent::groupChanged()
@@ -130,6 +133,7 @@ void CMainComponent::groupChanged()
     keyboard.repaint();
     mapView.repaint();
     modified = true;
+    recordEdit();
 }
 
 void CMainComponent::selectionChanged(bool fromTable)
@@ -156,6 +160,7 @@ void CMainComponent::zonesEdited(bool rangesChanged)
     }
     instrument.applyParameters();
     modified = true;
+    recordEdit();
 }
 
 void CMainComponent::parametersEdited(bool groupLevel)
@@ -170,6 +175,7 @@ void CMainComponent::parametersEdited(bool groupLevel)
     }
     instrument.applyParameters();
     modified = true;
+    recordEdit();
 }
 
 void CMainComponent::reloadSelection()
@@ -179,6 +185,7 @@ void CMainComponent::reloadSelection()
             group->selectionAt(i)->validateRegion();
     refreshPropertyValues();
     modified = true;
+    recordEdit();
 }
 
 void CMainComponent::refreshGroupSelection()
@@ -208,4 +215,5 @@ void CMainComponent::addGroup()
     // Makes the new group current through the tab bar's handling, which
     // reports groupChanged.
     tabBar.setCurrentTabIndex(tabBar.getNumTabs() - 1);
+    recordEdit();
 }
