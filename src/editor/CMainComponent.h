@@ -208,7 +208,9 @@ public:
 private:
     // Makes what the views just changed an undo step and lets `modified`
     // follow the history.
+    // gesture: see UndoHistory::record; by default the map's drag in progress.
     void recordEdit();
+    void recordEdit(int gesture);
     void refreshAfterUndo();
     void captureSectionOpenness();
     void requestSheetRebuild();
@@ -273,6 +275,9 @@ private:
 
     // Declared after the instrument, whose records it shadows.
     UndoHistory undoHistory { instrument };
+    // Deletions of selected zones in one run (until the sheets are rebuilt)
+    // make one step: negative, apart from the map's press numbers.
+    int deletionRun = 0;
 
     juce::String documentPath;
     bool modified = false;

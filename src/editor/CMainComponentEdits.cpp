@@ -51,8 +51,10 @@ void CMainComponent::deleteSample(SampleZone* zone, bool confirm)
         if (!confirmed("Are you sure to delete sample " + name + " ?") || refusesEdits() || group->indexOf(zone) < 0)
             return;
     }
+    int gesture = 0;
     if (group->isSelected(zone))
     {
+        gesture = sheetRebuildPending ? deletionRun : --deletionRun;
         // Rows point into the selected zones: none may outlive the zone. The
         // sheets are rebuilt once, after a run of deletions.
         group->deselect(zone);
@@ -67,7 +69,7 @@ void CMainComponent::deleteSample(SampleZone* zone, bool confirm)
     mapView.repaint();
     keyboard.repaint();
     modified = true;
-    recordEdit();
+    recordEdit(gesture);
 }
 
 void CMainComponent::removeGroup(SampleGroup* group)

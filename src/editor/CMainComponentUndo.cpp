@@ -7,7 +7,12 @@
 
 void CMainComponent::recordEdit()
 {
-    if (!undoHistory.record(mapView.dragEditGesture()))
+    recordEdit(mapView.dragEditGesture());
+}
+
+void CMainComponent::recordEdit(int gesture)
+{
+    if (!undoHistory.record(gesture))
         return;
     modified = !undoHistory.isAtSavedState();
     commandsChanged();

@@ -159,7 +159,10 @@ bool UndoHistory::record(int gesture)
     step->keptZones = std::move(pendingZones);
     discardKept();
     if (gesture != 0 && gesture == previousGesture && joinsLastStep(*step, gesture))
+    {
+        sampleBytes += step->sampleBytes;
         join(*steps.back(), *step);
+    }
     else
         push(std::move(step));
     steps.back()->name = undoStepName(*steps.back());
@@ -170,8 +173,11 @@ bool UndoHistory::record(int gesture)
 
 bool UndoHistory::joinsLastStep(const UndoStep& step, int) const
 {
-    return position > 0 && position == steps.size() && savedPosition != (long) position && !step.isStructural()
-           && !steps.back()->isStructural();
+    // Record edits join record edits; zone removals and additions join too
+    // (the zones of one "Delete" go in one step). Group structure never joins.
+    const auto& last = *steps.back();
+    return position > 0 && position == steps.size() && savedPosition != (long) position && !step.groupOrderChanged
+           && !last.groupOrderChanged && step.isStructural() == last.isStructural();
 }
 
 void UndoHistory::join(UndoStep& into, UndoStep& later)
@@ -201,6 +207,18 @@ void UndoHistory::join(UndoStep& into, UndoStep& later)
             found->after = record.after;
         }
     }
+    for (auto& list : later.zoneLists)
+    {
+        auto found = std::find_if(into.zoneLists.begin(), into.zoneLists.end(),
+                                  [&](const auto& l) { return l.group == list.group; });
+        if (found == into.zoneLists.end())
+            into.zoneLists.push_back(std::move(list));
+        else
+            found->after = std::move(list.after);
+    }
+    for (auto& zone : later.keptZones)
+        into.keptZones.push_back(std::move(zone));
+    into.sampleBytes += later.sampleBytes;
     std::unordered_map<const SampleZone*, size_t> index;
     for (size_t i = 0; i < into.zones.size(); ++i)
         index[into.zones[i].zone] = i;

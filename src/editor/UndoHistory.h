@@ -38,8 +38,8 @@ public:
     void keep(std::unique_ptr<SampleGroup> group);
 
     // Turns what changed since the last call into a step; false when nothing did.
-    // Record-only changes with the same non-zero gesture as the step before
-    // (the notices of one drag) join that step.
+    // Changes with the same non-zero gesture as the step before (the notices
+    // of one drag, the deletions of one "Delete") join that step.
     bool record(int gesture = 0);
 
     bool canUndo() const { return position > 0; }

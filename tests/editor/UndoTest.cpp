@@ -336,6 +336,21 @@ TEST_F(Undo, OneDragIsOneStepAndSelectionsAreNone)
     EXPECT_EQ(commandName(commands::undo), "Undo Move Zone");
     main().undo();
     EXPECT_TRUE(Records::of(inst()) == before);
+
+    // One "Delete" of two selected zones is one step, and both come back.
+    auto& group = *inst().getCurrentGroup();
+    group.selectOnly(0);
+    group.addToSelection(group.zoneAt(2));
+    main().selectionChanged(false);
+    messageboxes::queueAnswer(0);
+    map().keyPressed(juce::KeyPress(juce::KeyPress::deleteKey));
+    editortest::pump(20);
+    ASSERT_EQ(group.zoneCount(), 1);
+    EXPECT_EQ(commandName(commands::undo), "Undo Delete Samples");
+    main().undo();
+    EXPECT_TRUE(Records::of(inst()) == before) << firstDifference(Records::of(inst()), before);
+    main().redo();
+    EXPECT_EQ(group.zoneCount(), 1);
 }
 
 TEST_F(Undo, ModifiedFollowsTheSavedPosition)
@@ -458,25 +473,27 @@ TEST_F(Undo, RandomEditsUndosAndRedosMatchReplayingTheKeptEdits)
     std::vector<Edit> kept;
     std::vector<Records> states { Records::of(inst()) };
     size_t position = 0;
-    for (int i = 0; i < 80; ++i)
+    int undos = 0, redos = 0;
+    for (int i = 0; i < 150; ++i)
     {
         const int roll = (int) (random() % 100);
         if (roll < 30 && position > 0)
         {
             main().undo();
             --position;
+            ++undos;
             ASSERT_TRUE(Records::of(inst()) == states[position]) << "undo at " << i;
         }
         else if (roll < 45 && position < states.size() - 1)
         {
             main().redo();
             ++position;
+            ++redos;
             ASSERT_TRUE(Records::of(inst()) == states[position]) << "redo at " << i;
         }
         else
         {
             const Edit e { (int) (random() % 5), (int) (random() % 7), 1 + (int) (random() % 100) };
-            const auto stepsBefore = main().getUndoHistory().stepCount();
             apply(e);
             if (Records::of(inst()) == states[position])
                 continue; // an edit that changed nothing (a nudge at the border)
@@ -487,9 +504,11 @@ TEST_F(Undo, RandomEditsUndosAndRedosMatchReplayingTheKeptEdits)
             states.push_back(Records::of(inst()));
             ++position;
             ASSERT_TRUE(main().canUndo());
-            (void) stepsBefore;
         }
     }
+    EXPECT_GT(undos, 10);
+    EXPECT_GT(redos, 3);
+    EXPECT_GT(kept.size(), 10u);
     // Undo back to the start, redo to the end: the same states.
     while (position > 0)
     {
