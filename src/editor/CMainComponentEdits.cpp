@@ -35,6 +35,7 @@ void CMainComponent::addSamples(int note, const juce::StringArray& files)
     mapView.zonesChanged();
     keyboard.repaint();
     modified = true;
+    recordEdit();
 }
 
 void CMainComponent::deleteSample(SampleZone* zone, bool confirm)
