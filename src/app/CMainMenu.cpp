@@ -35,6 +35,8 @@ const std::vector<CommandEntry>& CMainMenu::fixedCommands()
         { commands::generatePlugin, "Generate Plugin...", "File", plain(K::F8Key), true },
         { commands::preferences, "Preferences...", "File", ctrl(','), true },
         { commands::exitApp, "Exit", "File", {}, false },
+        { commands::undo, "Undo", "Edit", ctrl('z'), false },
+        { commands::redo, "Redo", "Edit", ctrl('z', true), true },
         { commands::addGroup, "Add Group", "Edit", plain(K::F2Key), false },
         { commands::addSamples, "Add Samples...", "Edit", plain(K::F3Key), true },
         { commands::toggleTableMapView, "Toggle Table/Map View", "Edit", plain(K::F4Key), true },
@@ -44,6 +46,14 @@ const std::vector<CommandEntry>& CMainMenu::fixedCommands()
         { commands::documentation, "Documentation...", "Help", plain(K::F1Key), false },
     };
     return table;
+}
+
+std::vector<juce::KeyPress> CMainMenu::extraKeys(int commandId)
+{
+    // Both redo keys users bring from other editors.
+    if (commandId == commands::redo)
+        return { ctrl('y') };
+    return {};
 }
 
 juce::String CMainMenu::recentFileName(const juce::String& path)
@@ -86,6 +96,8 @@ void CMainMenu::registerCommands()
         info.setInfo(entry.name, {}, entry.category, 0);
         if (entry.key.isValid())
             info.addDefaultKeypress(entry.key.getKeyCode(), entry.key.getModifiers());
+        for (const auto& key : extraKeys(entry.id))
+            info.addDefaultKeypress(key.getKeyCode(), key.getModifiers());
         commandManager.registerCommand(info);
     }
 }

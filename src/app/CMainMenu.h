@@ -29,6 +29,8 @@ public:
     static const std::vector<CommandEntry>& fixedCommands();
     // The fixed table with a command per recent file after "Preferences...".
     static std::vector<CommandEntry> buildCommands(const juce::StringArray& recentFiles);
+    // Keys a command answers to besides its table key.
+    static std::vector<juce::KeyPress> extraKeys(int commandId);
     // The name a recent-file command shows: the part after the last separator.
     static juce::String recentFileName(const juce::String& path);
 

@@ -104,6 +104,12 @@ void CMainWindow::getCommandInfo(juce::CommandID commandID, juce::ApplicationCom
     result.setInfo(entry->name, {}, entry->category, 0);
     if (entry->key.isValid())
         result.addDefaultKeypress(entry->key.getKeyCode(), entry->key.getModifiers());
+    for (const auto& key : CMainMenu::extraKeys(commandID))
+        result.addDefaultKeypress(key.getKeyCode(), key.getModifiers());
+    // "Undo Move Zone": the menu item names the step.
+    if (content != nullptr)
+        if (const auto stepName = content->undoCommandName(commandID); stepName.isNotEmpty())
+            result.shortName = stepName;
     // Commands whose work is not part of this build are shown, greyed out.
     result.setActive(content != nullptr && content->isCommandAvailable(commandID));
 }
@@ -136,7 +142,7 @@ void CMainWindow::getDefaultItemSet(juce::Array<int>& ids)
     constexpr int separator = juce::ToolbarItemFactory::separatorBarId;
     ids.addArray(std::initializer_list<int> { commands::newDocument, commands::open, commands::save, commands::saveAs,
                    commands::exportInstrument, commands::generatePlugin, commands::playerGuiEditor, separator,
-                   commands::addGroup, commands::addSamples, separator, commands::toggleTableMapView, separator,
+                   commands::undo, commands::redo, separator, commands::addGroup, commands::addSamples, separator, commands::toggleTableMapView, separator,
                    commands::preferences, commands::about });
 }
 

@@ -24,11 +24,13 @@ enum : int
     open = 4115,
     firstRecentFile = 4116,
     lastRecentFile = 4118,
+    undo = 4119,
+    redo = 4120,
     importSfz = 4130,
     exportSfz = 4131,
 
     firstId = 4097,
-    lastId = 4118
+    lastId = 4120
 };
 
 inline constexpr int kMaxRecentFiles = lastRecentFile - firstRecentFile + 1;
@@ -56,6 +58,8 @@ inline constexpr bool isRefusedDuringJob(int id)
     case addSamples:
     case toggleTableMapView:
     case playerGuiEditor:
+    case undo:
+    case redo:
         return true;
     default:
         return isRecentFile(id);

@@ -283,6 +283,23 @@ std::unique_ptr<juce::Drawable> aboutIcon()
     stem.lineTo(12.0f, 17.5f);
     return Icon().outlined(circle, kBlue).fill(dot, kPaper).stroke(stem, 2.6f, kPaper).done();
 }
+// A curved arrow turning back (undo) or forward (redo).
+std::unique_ptr<juce::Drawable> undoRedoIcon(bool forward)
+{
+    juce::Path arc;
+    arc.startNewSubPath(5.0f, 10.0f);
+    arc.cubicTo(8.0f, 5.0f, 17.0f, 5.0f, 19.5f, 11.0f);
+    arc.cubicTo(21.0f, 15.0f, 18.0f, 19.0f, 13.0f, 19.0f);
+    juce::Path head;
+    head.addTriangle(2.5f, 5.0f, 9.5f, 11.5f, 2.0f, 13.0f);
+    if (forward)
+    {
+        const auto mirror = juce::AffineTransform::scale(-1.0f, 1.0f).translated(24.0f, 0.0f);
+        arc.applyTransform(mirror);
+        head.applyTransform(mirror);
+    }
+    return Icon().stroke(arc, 2.4f, kBlue).fill(head, kBlue).done();
+}
 } // namespace
 
 std::unique_ptr<juce::Drawable> create(int commandId)
@@ -301,6 +318,8 @@ std::unique_ptr<juce::Drawable> create(int commandId)
     case commands::toggleTableMapView: return toggleViewIcon();
     case commands::preferences: return preferencesIcon();
     case commands::about: return aboutIcon();
+    case commands::undo: return undoRedoIcon(false);
+    case commands::redo: return undoRedoIcon(true);
     default: return nullptr;
     }
 }

@@ -136,6 +136,10 @@ bool CMainComponent::isCommandAvailable(int commandId) const
     case commands::toggleTableMapView:
     case commands::playerGuiEditor:
         return true;
+    case commands::undo:
+        return canUndo();
+    case commands::redo:
+        return canRedo();
     default:
         return false;
     }
@@ -182,6 +186,12 @@ bool CMainComponent::performCommand(int commandId)
         break;
     case commands::playerGuiEditor:
         showGuiEditor();
+        break;
+    case commands::undo:
+        undo();
+        break;
+    case commands::redo:
+        redo();
         break;
     default:
         break;
@@ -255,7 +265,10 @@ void CMainComponent::updateTitle()
 
 void CMainComponent::refreshWorkspace()
 {
+    // A new or opened instrument: the steps refer to the one it replaced.
+    undoHistory.reset();
     refreshAllViews();
+    commandsChanged();
 }
 
 void CMainComponent::refreshAfterGroupSelection()

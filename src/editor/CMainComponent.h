@@ -8,6 +8,7 @@
 #include "editor/CTabbar.h"
 #include "editor/CUIListener.h"
 #include "editor/CEngineNotices.h"
+#include "editor/UndoHistory.h"
 #include "model/FileJob.h"
 #include "editor/CAudioCallbackProbe.h"
 #include "editor/CCpuLoadLabel.h"
@@ -195,6 +196,16 @@ public:
     void addGroup();
     bool refusesEdits() const { return instrument.busy.load(); }
 
+    // --- Undo (CMainComponentUndo.cpp) ---
+    void undo();
+    void redo();
+    bool canUndo() const;
+    bool canRedo() const;
+    // "Undo Move Zone" for the undo command, "Redo Gain" for redo; empty for
+    // other commands (they keep their table name).
+    juce::String undoCommandName(int commandId) const;
+    UndoHistory& getUndoHistory() { return undoHistory; }
+
     CTabbar& getTabBar() { return tabBar; }
     CKeyboard& getKeyboard() { return keyboard; }
     CMapping& getMapView() { return mapView; }
@@ -207,6 +218,12 @@ public:
     void resized() override;
 
 private:
+    // Makes what the views just changed an undo step and lets `modified`
+    // follow the history.
+    // gesture: see UndoHistory::record; by default the map's drag in progress.
+    void recordEdit();
+    void recordEdit(int gesture);
+    void refreshAfterUndo();
     void captureSectionOpenness();
     void requestSheetRebuild();
     juce::Array<juce::PropertyComponent*> sheetRows(int section);
@@ -273,6 +290,12 @@ private:
     juce::TableListBox table;
     CTabbar tabBar { &instrument, this };
     CLoadingComponent loadingOverlay;
+
+    // Declared after the instrument, whose records it shadows.
+    UndoHistory undoHistory { instrument };
+    // Deletions of selected zones in one run (until the sheets are rebuilt)
+    // make one step: negative, apart from the map's press numbers.
+    int deletionRun = 0;
 
     juce::String documentPath;
     bool modified = false;

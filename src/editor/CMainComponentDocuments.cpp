@@ -54,6 +54,8 @@ void CMainComponent::startDocuments()
 {
     job = std::make_unique<CTask>(instrument, *this);
     instrument.setDelegate(this);
+    // The history starts from the instrument as the editor opens it.
+    undoHistory.reset();
 }
 
 void CMainComponent::stopDocuments()
@@ -342,6 +344,7 @@ void CMainComponent::jobFinished(const FileJob::Outcome& outcome)
         case FileJob::Kind::saveProject:
             documentPath = path;
             modified = false;
+            undoHistory.markSaved();
             updateTitle();
             break;
         case FileJob::Kind::openProject:
@@ -355,6 +358,8 @@ void CMainComponent::jobFinished(const FileJob::Outcome& outcome)
         case FileJob::Kind::importExs:
             refreshWorkspace();
             modified = true;
+            // The history starts at the import, which was never saved.
+            undoHistory.forgetSavedState();
             updateTitle();
             break;
         case FileJob::Kind::exportInstrument:

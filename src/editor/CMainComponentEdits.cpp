@@ -35,6 +35,7 @@ void CMainComponent::addSamples(int note, const juce::StringArray& files)
     mapView.zonesChanged();
     keyboard.repaint();
     modified = true;
+    recordEdit();
 }
 
 void CMainComponent::deleteSample(SampleZone* zone, bool confirm)
@@ -51,8 +52,10 @@ void CMainComponent::deleteSample(SampleZone* zone, bool confirm)
         if (!confirmed("Are you sure to delete sample " + name + " ?") || refusesEdits() || group->indexOf(zone) < 0)
             return;
     }
+    int gesture = 0;
     if (group->isSelected(zone))
     {
+        gesture = sheetRebuildPending ? deletionRun : --deletionRun;
         // Rows point into the selected zones: none may outlive the zone. The
         // sheets are rebuilt once, after a run of deletions.
         group->deselect(zone);
@@ -60,13 +63,14 @@ void CMainComponent::deleteSample(SampleZone* zone, bool confirm)
         requestSheetRebuild();
     }
     // Stops the voices and takes the zone out under the structure lock, then
-    // rebuilds the group's zone grid.
-    group->removeZone(zone);
+    // rebuilds the group's zone grid. The undo step keeps the zone, sample loaded.
+    undoHistory.keep(group->releaseZone(zone));
     tableModel.reread();
     tableModel.showZoneSelection();
     mapView.repaint();
     keyboard.repaint();
     modified = true;
+    recordEdit(gesture);
 }
 
 void CMainComponent::removeGroup(SampleGroup* group)
@@ -85,7 +89,7 @@ void CMainComponent::removeGroup(SampleGroup* group)
         return;
     // The group and sample rows point into the group and its zones.
     propertyPanel.clear();
-    instrument.deleteGroup(group);
+    undoHistory.keep(instrument.releaseGroup(group));
     tabBar.rebuildTabs();
     groupChanged();
 }
@@ -102,6 +106,7 @@ void CMainComponent::shiftGroup(SampleGroup*, bool forward)
     tabBar.rebuildTabs();
     // The order is stored: a move is a change to save.
     modified = true;
+    recordEdit();
 }
 
 void CMainComponent::toggleGroupSelection(SampleGroup* group)
@@ -120,6 +125,7 @@ void CMainComponent::namesChanged()
     updateTitle();
     tabBar.refreshTabs();
     modified = true;
+    recordEdit();
 }
 
 void CMainComponent::groupChanged()
@@ -130,6 +136,7 @@ void CMainComponent::groupChanged()
     keyboard.repaint();
     mapView.repaint();
     modified = true;
+    recordEdit();
 }
 
 void CMainComponent::selectionChanged(bool fromTable)
@@ -156,6 +163,7 @@ void CMainComponent::zonesEdited(bool rangesChanged)
     }
     instrument.applyParameters();
     modified = true;
+    recordEdit();
 }
 
 void CMainComponent::parametersEdited(bool groupLevel)
@@ -170,6 +178,7 @@ void CMainComponent::parametersEdited(bool groupLevel)
     }
     instrument.applyParameters();
     modified = true;
+    recordEdit();
 }
 
 void CMainComponent::reloadSelection()
@@ -179,6 +188,7 @@ void CMainComponent::reloadSelection()
             group->selectionAt(i)->validateRegion();
     refreshPropertyValues();
     modified = true;
+    recordEdit();
 }
 
 void CMainComponent::refreshGroupSelection()
@@ -208,4 +218,5 @@ void CMainComponent::addGroup()
     // Makes the new group current through the tab bar's handling, which
     // reports groupChanged.
     tabBar.setCurrentTabIndex(tabBar.getNumTabs() - 1);
+    recordEdit();
 }

@@ -399,6 +399,7 @@ void CMapping::mouseDown(const juce::MouseEvent& e)
 {
     if (editsRefused())
         return;
+    ++pressCount;
     dragMode = edgeTest(e.position);
     if (dragMode != none)
     {

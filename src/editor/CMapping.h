@@ -60,6 +60,9 @@ public:
     SampleZone* zoneAt(juce::Point<float> point) const;
     int edgeTest(juce::Point<float> point) const;
     int getDropKey() const { return dropKey; }
+    // While a drag edits a zone: which press it belongs to (every press counts
+    // up), so that the many notices of one drag make one undo step. 0 otherwise.
+    int dragEditGesture() const { return draggingEdit ? pressCount : 0; }
 
     // The zones' ranges or the set of zones changed: repaints what that takes
     // (while a zone is dragged, only the area it left and the one it covers).
@@ -123,6 +126,7 @@ private:
     const SampleGroup* layerGroup = nullptr;
     int layerDropKey = -1;
     bool draggingEdit = false;
+    int pressCount = 0;
 
     MInstrument* instrument;
     CUIListener* listener;

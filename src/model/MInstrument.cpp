@@ -119,9 +119,14 @@ SampleGroup* MInstrument::createGroup(const std::string& groupName)
 
 void MInstrument::deleteGroup(SampleGroup* group)
 {
+    releaseGroup(group);
+}
+
+std::unique_ptr<SampleGroup> MInstrument::releaseGroup(SampleGroup* group)
+{
     const int index = indexOfGroup(group);
     if (index < 0 || groups.size() <= 1)
-        return;
+        return nullptr;
 
     ScopedStructureEdit edit(structureLock);
     deselectGroup(group);
@@ -130,6 +135,45 @@ void MInstrument::deleteGroup(SampleGroup* group)
     groups.erase(groups.begin() + index);
     if (currentGroup == group)
         currentGroup = groups.front().get();
+    return owned;
+}
+
+std::vector<std::unique_ptr<SampleGroup>> MInstrument::arrangeGroups(const std::vector<SampleGroup*>& order,
+                                                                     std::vector<std::unique_ptr<SampleGroup>> incoming)
+{
+    if (order.empty())
+        return incoming;
+    // The audio thread walks the groups: nothing moves before the lock is held.
+    ScopedStructureEdit edit(structureLock);
+    stopAllVoices();
+    for (auto& group : groups)
+        incoming.push_back(std::move(group));
+    std::vector<std::unique_ptr<SampleGroup>> arranged;
+    arranged.reserve(order.size());
+    for (auto* wanted : order)
+        for (auto& candidate : incoming)
+            if (candidate.get() == wanted)
+            {
+                arranged.push_back(std::move(candidate));
+                break;
+            }
+    std::erase(incoming, nullptr);
+
+    std::vector<SampleGroup*> selection;
+    selection.reserve(arranged.size());
+    for (auto* group : selectedGroups)
+        for (auto& kept : arranged)
+            if (kept.get() == group && group->params.selected != 0)
+                selection.push_back(group);
+    for (auto& group : arranged)
+        if (group->params.selected != 0 && std::find(selection.begin(), selection.end(), group.get()) == selection.end())
+            selection.push_back(group.get());
+
+    groups = std::move(arranged);
+    selectedGroups = std::move(selection);
+    if (indexOfGroup(currentGroup) < 0)
+        currentGroup = groups.empty() ? nullptr : groups.front().get();
+    return incoming;
 }
 
 void MInstrument::moveGroup(int from, int to)

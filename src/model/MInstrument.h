@@ -52,6 +52,16 @@ public:
     void clear();
     SampleGroup* createGroup(const std::string& groupName);
     void deleteGroup(SampleGroup* group);
+    // Same, but hands the group over instead of deleting it (null when it is
+    // not here or is the only group).
+    std::unique_ptr<SampleGroup> releaseGroup(SampleGroup* group);
+    // Makes `order` the group list (undo and redo): each group comes from this
+    // instrument or from `incoming`. Voices stop; the selected groups are those
+    // of the list whose `selected` is set; the current group stays unless it
+    // left, then the first group is current. Returns the groups left out and
+    // the unused incoming ones. An empty order changes nothing.
+    std::vector<std::unique_ptr<SampleGroup>> arrangeGroups(const std::vector<SampleGroup*>& order,
+                                                            std::vector<std::unique_ptr<SampleGroup>> incoming);
     void moveGroup(int from, int to);
     void selectGroup(SampleGroup* group);
     void deselectGroup(SampleGroup* group);

@@ -39,14 +39,47 @@ bool SampleGroup::addZone(std::unique_ptr<SampleZone> zone)
 
 void SampleGroup::removeZone(SampleZone* zone)
 {
+    releaseZone(zone);
+}
+
+std::unique_ptr<SampleZone> SampleGroup::releaseZone(SampleZone* zone)
+{
     const int index = indexOf(zone);
     if (index < 0)
-        return;
+        return nullptr;
     ScopedStructureEdit edit(owner->structureLock);
     owner->stopVoicesOf(nullptr, zone);
     deselect(zone);
+    auto owned = std::move(zones[(size_t) index]);
     zones.erase(zones.begin() + index);
     rebuildZoneGrid();
+    return owned;
+}
+
+std::vector<std::unique_ptr<SampleZone>> SampleGroup::arrangeZones(const std::vector<SampleZone*>& order,
+                                                                   std::vector<std::unique_ptr<SampleZone>> incoming)
+{
+    // The audio thread walks the zones: nothing moves before the lock is held.
+    ScopedStructureEdit edit(owner->structureLock);
+    owner->stopAllVoices();
+    for (auto& zone : zones)
+        incoming.push_back(std::move(zone));
+    std::vector<std::unique_ptr<SampleZone>> arranged;
+    arranged.reserve(order.size());
+    for (auto* wanted : order)
+        for (auto& candidate : incoming)
+            if (candidate.get() == wanted)
+            {
+                candidate->setGroup(this);
+                arranged.push_back(std::move(candidate));
+                break;
+            }
+    std::erase(incoming, nullptr);
+    zones = std::move(arranged);
+    for (auto& left : incoming)
+        deselect(left.get());
+    rebuildZoneGrid();
+    return incoming;
 }
 
 SampleZone* SampleGroup::zoneAt(int index) const

@@ -31,6 +31,14 @@ public:
     // Stops every voice of the instrument, then deletes the zone. A zone not in
     // this group is left alone.
     void removeZone(SampleZone* zone);
+    // Same, but hands the zone over instead of deleting it (null for a zone not
+    // in this group).
+    std::unique_ptr<SampleZone> releaseZone(SampleZone* zone);
+    // Makes `order` the zone list (undo and redo): each zone comes from this
+    // group or from `incoming`. Voices stop, zones left out are deselected and
+    // returned with the unused incoming ones, and the grid is rebuilt.
+    std::vector<std::unique_ptr<SampleZone>> arrangeZones(const std::vector<SampleZone*>& order,
+                                                          std::vector<std::unique_ptr<SampleZone>> incoming);
     int zoneCount() const { return (int) zones.size(); }
     SampleZone* zoneAt(int index) const;
     int indexOf(const SampleZone* zone) const;

@@ -146,7 +146,7 @@ TEST(EditorApp, FirstStartShowsTheDefaultWindowAndASecondStartRestoresAMovedOne)
                                       "Save", "Save As...", "---",
                                       "Export Instrument...", "Generate Plugin...", "---", "Preferences...", "---",
                                       "Exit" }));
-        EXPECT_EQ(describeMenu(menu, 1), juce::StringArray({ "Add Group", "Add Samples...", "---",
+        EXPECT_EQ(describeMenu(menu, 1), juce::StringArray({ "~Undo", "~Redo", "---", "Add Group", "Add Samples...", "---",
                                                              "Toggle Table/Map View", "---",
                                                              "Player GUI Editor ..." }));
         EXPECT_EQ(describeMenu(menu, 2), juce::StringArray({ "About Orvel Sampler...", "Check For Updates...",
@@ -162,8 +162,8 @@ TEST(EditorApp, FirstStartShowsTheDefaultWindowAndASecondStartRestoresAMovedOne)
                 EXPECT_EQ(button->getTooltip(), window.getMenu().find(toolbar.getItemId(i))->name);
         }
         const int sep = juce::ToolbarItemFactory::separatorBarId;
-        EXPECT_EQ(ids, (std::vector<int> { 4114, 4115, 4097, 4098, 4099, 4100, 4107, sep, 4101, 4102, sep, 4105, sep,
-                                           4109, 4111 }));
+        EXPECT_EQ(ids, (std::vector<int> { 4114, 4115, 4097, 4098, 4099, 4100, 4107, sep, 4119, 4120, sep, 4101, 4102,
+                                           sep, 4105, sep, 4109, 4111 }));
 
         // Preferences: the default key opens the window, the command toggles it
         // and its close button only hides it.
