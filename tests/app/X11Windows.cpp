@@ -7,6 +7,7 @@
 #include <X11/keysym.h>
 
 #include <memory>
+#include <unistd.h>
 
 namespace x11test
 {
@@ -47,6 +48,26 @@ std::string windowName(Display* display, Window window)
     }
     return name;
 }
+
+// The process that made the window (_NET_WM_PID), or 0 when it does not say.
+unsigned long windowProcess(Display* display, Window window)
+{
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    unsigned long pid = 0;
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data)
+            == Success
+        && data != nullptr)
+    {
+        if (format == 32 && count == 1)
+            pid = *reinterpret_cast<unsigned long*>(data);
+        XFree(data);
+    }
+    return pid;
+}
 } // namespace
 
 bool topLevelWindows(std::vector<TopLevel>& windows)
@@ -64,7 +85,8 @@ bool topLevelWindows(std::vector<TopLevel>& windows)
         XWindowAttributes attributes {};
         if (!XGetWindowAttributes(display.get(), children[i], &attributes))
             continue;
-        windows.push_back({ children[i], windowName(display.get(), children[i]), attributes.map_state == IsViewable });
+        windows.push_back({ children[i], windowName(display.get(), children[i]), attributes.map_state == IsViewable,
+                            windowProcess(display.get(), children[i]) });
     }
     if (children != nullptr)
         XFree(children);
@@ -76,8 +98,10 @@ std::vector<std::string> mappedWindowNames()
     std::vector<TopLevel> windows;
     topLevelWindows(windows);
     std::vector<std::string> names;
+    // Other test programs may share the display: only this process's windows.
+    const auto self = (unsigned long) getpid();
     for (const auto& w : windows)
-        if (w.mapped)
+        if (w.mapped && w.process == self)
             names.push_back(w.name);
     return names;
 }

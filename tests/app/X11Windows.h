@@ -12,11 +12,12 @@ struct TopLevel
     unsigned long id = 0;
     std::string name;
     bool mapped = false;
+    unsigned long process = 0; // _NET_WM_PID, 0 when unknown
 };
 
 // Children of the root window; false when no display could be opened.
 bool topLevelWindows(std::vector<TopLevel>& windows);
-// The mapped top-level windows' names.
+// Names of the mapped top-level windows this process made.
 std::vector<std::string> mappedWindowNames();
 // Types a key into a window (keysym, with Control held when ctrl is set),
 // through the server's test extension.
