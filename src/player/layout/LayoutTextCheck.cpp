@@ -132,6 +132,17 @@ std::string checkLayoutText(const char* data, std::size_t size)
     const std::size_t reference = firstBadReference(text);
     if (reference != std::string_view::npos)
         return at("The layout refers to a character that XML does not allow", reference);
+    // The parser loops for ever on a processing instruction followed by text,
+    // wherever it meets one, and a raw "<" is never valid inside a value: so
+    // any "<?" but the XML declaration at the very start is refused, whatever
+    // the quoting around it looks like.
+    {
+        const std::size_t declaration
+            = text.find_first_not_of(" \t\r\n", text.compare(0, 3, "\xef\xbb\xbf") == 0 ? 3 : 0);
+        for (std::size_t p = text.find("<?"); p != std::string_view::npos; p = text.find("<?", p + 2))
+            if (p != declaration)
+                return at("The layout holds a processing instruction, which layouts never use", p);
+    }
     int depth = 0;
     std::size_t i = 0;
     while ((i = text.find('<', i)) != std::string_view::npos)
