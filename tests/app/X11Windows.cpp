@@ -99,9 +99,10 @@ std::vector<std::string> mappedWindowNames()
     topLevelWindows(windows);
     std::vector<std::string> names;
     // Other test programs may share the display: only this process's windows.
+    // Unnamed ones are transient (a tooltip under the pointer), never tool windows.
     const auto self = (unsigned long) getpid();
     for (const auto& w : windows)
-        if (w.mapped && w.process == self)
+        if (w.mapped && w.process == self && !w.name.empty())
             names.push_back(w.name);
     return names;
 }

@@ -17,7 +17,7 @@ struct TopLevel
 
 // Children of the root window; false when no display could be opened.
 bool topLevelWindows(std::vector<TopLevel>& windows);
-// Names of the mapped top-level windows this process made.
+// Names of the mapped, named top-level windows this process made.
 std::vector<std::string> mappedWindowNames();
 // Types a key into a window (keysym, with Control held when ctrl is set),
 // through the server's test extension.
