@@ -1,5 +1,7 @@
 #include "editor/ImportTestSupport.h"
 
+#include "editor/EditorTestSupport.h"
+
 #include "app/CEditorApp.h"
 #include "app/MessageBoxes.h"
 
@@ -12,35 +14,6 @@ namespace importtest
 {
 namespace
 {
-bool displayReachable = false;
-
-class ImportGuiEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        messageboxes::setSuppressed(true);
-        // A standalone application installs the X error handlers (a display
-        // without a window manager answers some window queries with errors).
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new CEditorApp(); };
-        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        displayReachable = CEditorApp::hasDisplay();
-        if (juce::JUCEApplicationBase::getInstance() == nullptr)
-            application = std::make_unique<CEditorApp>();
-    }
-    void TearDown() override
-    {
-        application.reset();
-        initialiser.reset();
-    }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-    std::unique_ptr<CEditorApp> application;
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new ImportGuiEnvironment());
-
 // Polls for the dialog: it only becomes modal once the code under test runs its loop.
 class DialogAnswerer : public juce::Timer
 {
@@ -69,7 +42,8 @@ private:
 
 bool displayAvailable()
 {
-    return displayReachable;
+    // The suite's one GUI environment (EditorTestSupport) set the framework up.
+    return editortest::guiAvailable();
 }
 
 void pump(int milliseconds)

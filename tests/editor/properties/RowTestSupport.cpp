@@ -1,5 +1,7 @@
 #include "RowTestSupport.h"
 
+#include "editor/EditorTestSupport.h"
+
 #include "app/CEditorApp.h"
 #include "app/MessageBoxes.h"
 #include "support/WavWriter.h"
@@ -8,30 +10,10 @@
 
 namespace rowtest
 {
-namespace
-{
-class GuiEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        messageboxes::setSuppressed(true);
-        // Windows take the application's name for their class.
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new CEditorApp(); };
-        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    }
-    void TearDown() override { initialiser.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment());
-} // namespace
-
 bool displayAvailable()
 {
-    return CEditorApp::hasDisplay();
+    // The suite's one GUI environment (EditorTestSupport) set the framework up.
+    return editortest::guiAvailable();
 }
 
 void pump(int milliseconds)
