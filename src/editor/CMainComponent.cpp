@@ -40,6 +40,9 @@ CMainComponent::CMainComponent()
     updateChecker = std::make_unique<UpdateChecker>();
     guiEditor = new CGUIEditor(&instrument);
     guiEditor->onDesignEdited = [this] {
+        // Design edits are not undo steps: once one is made, undoing workspace
+        // edits can no longer lead back to what was saved.
+        undoHistory.forgetSavedState();
         modified = true;
         updateTitle();
     };

@@ -5,6 +5,7 @@
 
 #include "app/CommandIds.h"
 #include "app/MessageBoxes.h"
+#include "player/editor/CGUIEditor.h"
 #include "editor/EditorTestSupport.h"
 #include "properties/RowDriver.h"
 
@@ -384,6 +385,15 @@ TEST_F(Undo, ModifiedFollowsTheSavedPosition)
     typeIntoSlider(row("Sample", "Pan"), "20");
     main().undo();
     EXPECT_TRUE(main().isModified());
+
+    // A player design change is no undo step: undoing workspace edits after it
+    // must not call the document unmodified.
+    main().redo();
+    main().jobFinished(saved);
+    typeIntoSlider(row("Sample", "Gain"), "-9");
+    main().getGuiEditor().designEdited();
+    main().undo();
+    EXPECT_TRUE(main().isModified()) << "the design change is still unsaved";
 
     // A running job disables both commands; a new document clears the history.
     inst().busy = true;
