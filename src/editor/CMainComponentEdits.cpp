@@ -26,8 +26,10 @@ void CMainComponent::addSamples(int note, const juce::StringArray& files)
     if (refusesEdits())
         return;
     const SampleImport::Outcome outcome = SampleImport(instrument, arrangePanel, *settings).run(note, files);
-    if (!outcome.filesChosen)
+    if (!outcome.filesChosen || outcome.cancelled)
         return;
+    if (outcome.groupsChanged)
+        tabBar.rebuildTabs(false); // the round robins' own group; the current one stays
     if (outcome.added > 0)
         rebuildPropertySheets(); // the last added zone is now the one selected
     tableModel.reread();

@@ -12,6 +12,16 @@ constexpr int kKeyRow = 0;
 constexpr int kVelocityRow = 30;
 constexpr int kKeyToggleRow = 60;
 constexpr int kVelocityToggleRow = 80;
+
+// Mapping by file name, below the manual values it falls back on.
+constexpr int kMapByNameRow = 110;
+constexpr int kOctaveRow = 132;
+constexpr int kNameOptionsRow = 155;
+constexpr int kOptionIndent = 20;
+constexpr int kOctaveLabelWidth = 130;
+constexpr int kOctaveBoxWidth = 70;
+constexpr int kOptionWidth = 180;
+constexpr const char* kMiddleCLabel = "Octave of middle C:";
 } // namespace
 
 CSampleMapping::CSampleMapping()
@@ -28,7 +38,54 @@ CSampleMapping::CSampleMapping()
     distributeVelocities.setBounds(0, kVelocityToggleRow, kWidth, kRowHeight);
     addAndMakeVisible(distributeVelocities);
 
+    addNameMappingControls();
     setSize(kWidth, kHeight);
+}
+
+void CSampleMapping::addNameMappingControls()
+{
+    mapByName.setToggleState(false, juce::dontSendNotification);
+    mapByName.setBounds(0, kMapByNameRow, kWidth, kRowHeight);
+    mapByName.onClick = [this] { enableNameOptions(); };
+    addAndMakeVisible(mapByName);
+
+    middleCLabel.setText(kMiddleCLabel, juce::dontSendNotification);
+    middleCLabel.setBounds(kOptionIndent, kOctaveRow, kOctaveLabelWidth, kRowHeight);
+    addAndMakeVisible(middleCLabel);
+    middleCOctave.addItem("C3", kMiddleCIsC3);
+    middleCOctave.addItem("C4", kMiddleCIsC4);
+    middleCOctave.setSelectedId(kMiddleCIsC3, juce::dontSendNotification);
+    middleCOctave.setBounds(kOptionIndent + kOctaveLabelWidth, kOctaveRow, kOctaveBoxWidth, kRowHeight);
+    addAndMakeVisible(middleCOctave);
+
+    eachNoteAlone.setToggleState(false, juce::dontSendNotification);
+    eachNoteAlone.setBounds(kOptionIndent, kNameOptionsRow, kOptionWidth, kRowHeight);
+    addAndMakeVisible(eachNoteAlone);
+    detectPitch.setToggleState(true, juce::dontSendNotification);
+    detectPitch.setBounds(kOptionIndent + kOptionWidth, kNameOptionsRow, kOptionWidth, kRowHeight);
+    addAndMakeVisible(detectPitch);
+    enableNameOptions();
+}
+
+void CSampleMapping::enableNameOptions()
+{
+    const bool on = mapByName.getToggleState();
+    for (juce::Component* option : { (juce::Component*) &middleCLabel, (juce::Component*) &middleCOctave,
+                                     (juce::Component*) &eachNoteAlone, (juce::Component*) &detectPitch })
+        option->setEnabled(on);
+}
+
+AutoMapOptions CSampleMapping::autoMapOptions(const SampleArrangement& arrangement) const
+{
+    const SampleArrangement a = arrangement.ordered();
+    AutoMapOptions options;
+    options.octaves = middleCOctave.getSelectedId() == kMiddleCIsC4 ? OctaveConvention::middleCIsC4
+                                                                     : OctaveConvention::middleCIsC3;
+    options.halfwayRanges = !eachNoteAlone.getToggleState();
+    options.detectPitch = detectPitch.getToggleState();
+    options.lowKey = a.lowKey, options.highKey = a.highKey;
+    options.lowVelocity = a.lowVelocity, options.highVelocity = a.highVelocity;
+    return options;
 }
 
 void CSampleMapping::addSlider(juce::Slider& slider, juce::Label& label, const char* text, int x, int y, double value)
@@ -48,6 +105,7 @@ void CSampleMapping::addSlider(juce::Slider& slider, juce::Label& label, const c
 
 void CSampleMapping::prepareFor(int fileCount, int note)
 {
+    enableNameOptions();
     if (fileCount == 1)
     {
         distributeKeys.setToggleState(false, juce::dontSendNotification);

@@ -1,6 +1,7 @@
 #include "SampleImport.h"
 
 #include "CSampleMapping.h"
+#include "ProgressJob.h"
 #include "app/AppInfo.h"
 #include "app/MessageBoxes.h"
 #include "model/MInstrument.h"
@@ -17,31 +18,6 @@ constexpr const char* kUnableToLoadSeveral = "Unable to load these samples:\n";
 constexpr const char* kProgressMessage = "Loading samples...";
 constexpr const char* kProgressTitle = "Add Samples";
 
-// Loads the files off the message thread, so the window keeps repainting and
-// the progress shows; the dialog chose the places already, so nothing cancels.
-class LoadThread : public juce::ThreadWithProgressWindow
-{
-public:
-    LoadThread(MInstrument& i, const std::vector<std::string>& p, const SampleArrangement& a)
-        : ThreadWithProgressWindow(kProgressTitle, true, false), instrument(i), paths(p), arrangement(a)
-    {
-    }
-
-    void run() override
-    {
-        result = sampleArrangement::loadZones(instrument, paths, arrangement, [this](int done, int total) {
-            setProgress((double) done / (double) total);
-            setStatusMessage(juce::String(kProgressMessage) + " " + juce::String(done + 1) + " / " + juce::String(total));
-        });
-    }
-
-    ArrangedZones result;
-
-private:
-    MInstrument& instrument;
-    const std::vector<std::string>& paths;
-    SampleArrangement arrangement;
-};
 } // namespace
 
 SampleImport::SampleImport(MInstrument& i, CSampleMapping& p, juce::PropertiesFile& s)
@@ -100,9 +76,25 @@ void SampleImport::runDialogModally(juce::AlertWindow& dialog)
 ArrangedZones SampleImport::loadWithProgress(const std::vector<std::string>& paths,
                                              const SampleArrangement& arrangement)
 {
-    LoadThread thread(instrument, paths, arrangement);
-    thread.runThread();
-    return std::move(thread.result);
+    // Off the message thread, so the window keeps repainting and the progress
+    // shows; the dialog chose the places already, so nothing cancels.
+    ArrangedZones result;
+    ProgressJob(kProgressTitle, false, [&](ProgressJob& job) {
+        result = sampleArrangement::loadZones(instrument, paths, arrangement, [&](int done, int total) {
+            job.report(done, total, juce::String(kProgressMessage) + " " + juce::String(done + 1) + " / " + juce::String(total));
+        });
+    }).runToEnd();
+    return result;
+}
+
+void SampleImport::rememberFolder(const std::vector<std::string>& paths, const std::vector<std::string>& failed)
+{
+    for (auto it = paths.rbegin(); it != paths.rend(); ++it)
+        if (std::find(failed.begin(), failed.end(), *it) == failed.end())
+        {
+            settings.setValue(kSampleFolderKey, folderOf(juce::String::fromUTF8(it->c_str())));
+            return;
+        }
 }
 
 SampleImport::Outcome SampleImport::run(int note, const juce::StringArray& files)
@@ -139,18 +131,24 @@ SampleImport::Outcome SampleImport::run(int note, const juce::StringArray& files
     std::vector<std::string> paths;
     for (const juce::String& file : chosen)
         paths.push_back(file.toStdString());
-    ArrangedZones loaded = loadWithProgress(paths, arrangement);
+    if (panel.mapsByName())
+    {
+        const Outcome byName = addByName(*group, paths, arrangement);
+        outcome.added = byName.added;
+        outcome.failed = byName.failed;
+        outcome.cancelled = byName.cancelled;
+        outcome.groupsChanged = byName.groupsChanged;
+    }
+    else
+    {
+        ArrangedZones loaded = loadWithProgress(paths, arrangement);
+        outcome.added = sampleArrangement::addZones(*group, loaded);
+        outcome.failed = std::move(loaded.failed);
+    }
+    if (outcome.cancelled)
+        return outcome;
 
-    // The folder of the last file that loaded, for the next chooser.
-    for (auto it = paths.rbegin(); it != paths.rend(); ++it)
-        if (std::find(loaded.failed.begin(), loaded.failed.end(), *it) == loaded.failed.end())
-        {
-            settings.setValue(kSampleFolderKey, folderOf(juce::String::fromUTF8(it->c_str())));
-            break;
-        }
-
-    outcome.added = sampleArrangement::addZones(*group, loaded);
-    outcome.failed = std::move(loaded.failed);
+    rememberFolder(paths, outcome.failed);
     if (!outcome.failed.empty())
         messageboxes::showModal(juce::MessageBoxIconType::WarningIcon, appinfo::kProductName,
                                 failureMessage(outcome.failed), "OK");

@@ -106,17 +106,25 @@ bool zonesOnlyMoved(const UndoStep& step)
 
 std::string structureName(const UndoStep& step)
 {
+    long added = 0;
+    for (const auto& list : step.zoneLists)
+        added += (long) list.after.size() - (long) list.before.size();
     if (step.groupOrderChanged)
     {
         if (step.groupOrderAfter.size() > step.groupOrderBefore.size())
-            return "Add Group";
+        {
+            // A sample import may add a group for its round robins: the step
+            // is named after the samples, the group comes with them.
+            for (const SampleGroup* group : step.groupOrderAfter)
+                if (std::find(step.groupOrderBefore.begin(), step.groupOrderBefore.end(), group)
+                    == step.groupOrderBefore.end())
+                    added += group->zoneCount();
+            return added > 0 ? (added == 1 ? "Add Sample" : "Add Samples") : "Add Group";
+        }
         if (step.groupOrderAfter.size() < step.groupOrderBefore.size())
             return "Delete Group";
         return "Move Group";
     }
-    long added = 0;
-    for (const auto& list : step.zoneLists)
-        added += (long) list.after.size() - (long) list.before.size();
     if (added > 0)
         return added == 1 ? "Add Sample" : "Add Samples";
     if (added < 0)

@@ -174,17 +174,68 @@ AutoMapPlan AutoMapping::placeRows(std::vector<AutoMapRow> rows, const AutoMapOp
     return plan;
 }
 
-AutoMapping::Added AutoMapping::addZones(MInstrument& instrument, SampleGroup& group, const AutoMapPlan& plan,
-                                         const AutoMapProgress& progress)
+void AutoMapping::spreadUnplaced(AutoMapPlan& plan, const SampleArrangement& arrangement)
+{
+    const SampleArrangement a = arrangement.ordered();
+    std::vector<AutoMapRow*> unplaced;
+    for (int index : plan.zoneOrder)
+        if (!plan.rows[(size_t) index].placed && plan.rows[(size_t) index].readable)
+            unplaced.push_back(&plan.rows[(size_t) index]);
+    const int n = (int) unplaced.size();
+    for (int i = 0; i < n; ++i)
+    {
+        const ZoneSlot s = sampleArrangement::slotFor(a, i, n);
+        AutoMapRow& row = *unplaced[(size_t) i];
+        row.keyLow = s.keyLow, row.keyHigh = s.keyHigh, row.velLow = s.velLow, row.velHigh = s.velHigh;
+        row.rootNote = row.rootFrom == RootSource::none ? s.rootNote() : row.rootNote;
+    }
+}
+
+bool AutoMapping::roundRobinsNeedOwnGroup(const SampleGroup& group, const AutoMapPlan& plan)
+{
+    return plan.roundRobin
+           && (group.zoneCount() > 0
+               || std::any_of(plan.rows.begin(), plan.rows.end(),
+                              [](const AutoMapRow& r) { return r.readable && r.roundRobin < 0; }));
+}
+
+AutoMapping::Loaded AutoMapping::loadZones(MInstrument& instrument, const AutoMapPlan& plan, const AutoMapProgress& progress)
+{
+    Loaded loaded;
+    const int total = (int) plan.zoneOrder.size();
+    for (int k = 0; k < total; ++k)
+    {
+        if (progress && !progress(k, total))
+            break;
+        const int index = plan.zoneOrder[(size_t) k];
+        const AutoMapRow& row = plan.rows[(size_t) index];
+        auto zone = instrument.createZone(row.path, row.keyLow, row.keyHigh, row.velLow, row.velHigh, row.rootNote);
+        if (zone == nullptr)
+        {
+            loaded.failed.push_back(row.path);
+            continue;
+        }
+        // Loading put a sampler chunk's unity note in place of the root; a note
+        // in the name decides over it.
+        if (row.rootFrom != RootSource::none)
+            zone->params.rootNote = row.rootNote;
+        loaded.zones.push_back({ index, std::move(zone) });
+    }
+    return loaded;
+}
+
+AutoMapping::Added AutoMapping::addLoaded(MInstrument& instrument, SampleGroup& group, const AutoMapPlan& plan,
+                                          Loaded loaded)
 {
     Added added;
+    added.failed = std::move(loaded.failed);
+    const bool anyRobin = std::any_of(loaded.zones.begin(), loaded.zones.end(), [&](const Loaded::Zone& z) {
+        return plan.rows[(size_t) z.row].roundRobin >= 0;
+    });
     SampleGroup* robins = &group;
-    if (plan.roundRobin)
+    if (plan.roundRobin && anyRobin)
     {
-        const bool shared = group.zoneCount() > 0
-                            || std::any_of(plan.rows.begin(), plan.rows.end(),
-                                           [](const AutoMapRow& r) { return r.readable && r.roundRobin < 0; });
-        if (shared)
+        if (roundRobinsNeedOwnGroup(group, plan))
         {
             const int current = instrument.indexOfGroup(&group);
             robins = instrument.createGroup(group.name + kRoundRobinSuffix);
@@ -196,25 +247,18 @@ AutoMapping::Added AutoMapping::addZones(MInstrument& instrument, SampleGroup& g
     }
     SampleGroup::ZoneBatch batch(group);
     SampleGroup::ZoneBatch robinBatch(*robins);
-    const int total = (int) plan.zoneOrder.size();
-    for (int k = 0; k < total; ++k)
+    for (Loaded::Zone& z : loaded.zones)
     {
-        if (progress && !progress(k, total))
-            break;
-        const AutoMapRow& row = plan.rows[(size_t) plan.zoneOrder[(size_t) k]];
-        auto zone = instrument.createZone(row.path, row.keyLow, row.keyHigh, row.velLow, row.velHigh, row.rootNote);
-        if (zone == nullptr)
-        {
-            added.failed.push_back(row.path);
-            continue;
-        }
-        // Loading put a sampler chunk's unity note in place of the root; a note
-        // in the name decides over it.
-        if (row.rootFrom != RootSource::none)
-            zone->params.rootNote = row.rootNote;
-        (row.roundRobin >= 0 ? robins : &group)->addZone(std::move(zone));
+        SampleGroup* target = plan.rows[(size_t) z.row].roundRobin >= 0 ? robins : &group;
+        added.zones += target->addZone(std::move(z.zone)) ? 1 : 0;
     }
     return added;
+}
+
+AutoMapping::Added AutoMapping::addZones(MInstrument& instrument, SampleGroup& group, const AutoMapPlan& plan,
+                                         const AutoMapProgress& progress)
+{
+    return addLoaded(instrument, group, plan, loadZones(instrument, plan, progress));
 }
 
 const char* AutoMapping::describe(RootSource source)

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "model/SampleArrangement.h"
 #include "model/SampleNameParser.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class MInstrument;
 class SampleGroup;
+class SampleZone;
 // Places sample files by what their names and their sound say: root note, key
 // range, velocity layer and round-robin position. Three steps, so that an
 // editor can run the slow middle one on a thread of its own and show the
@@ -91,20 +94,45 @@ public:
     // order, round-robin positions ordered within each cell.
     static AutoMapPlan placeRows(std::vector<AutoMapRow> rows, const AutoMapOptions& options);
 
-    // Adds a zone per row in the plan's order, with the row's ranges and root
-    // (over a sampler chunk's unity note when the name or the pitch decided
-    // it). Round robins take turns only under "Round Robin Trigger", which
-    // would make every overlapping zone of a group take turns: they go to
-    // `group` with that rule when nothing else lies there, else to a new
-    // group named after it plus kRoundRobinSuffix. `group` stays current.
+    // The rows nothing placed (readable ones) get the manual arrangement, as
+    // an import of just them would: spread in plan order when it says so.
+    static void spreadUnplaced(AutoMapPlan& plan, const SampleArrangement& arrangement);
+
+    // Round robins take turns only under "Round Robin Trigger", which would
+    // make every overlapping zone of a group take turns: they need a group of
+    // their own (named after `group` plus kRoundRobinSuffix) when `group`
+    // holds zones already or the plan adds zones that are no round robins.
+    static bool roundRobinsNeedOwnGroup(const SampleGroup& group, const AutoMapPlan& plan);
+
+    // The plan's zones created and loaded, in its order, touching no group:
+    // any thread but the audio thread, so an editor loads them on a worker.
     // progress gets (files done, total) before each file; false stops.
+    struct Loaded
+    {
+        struct Zone
+        {
+            int row;   // index into plan.rows
+            std::unique_ptr<SampleZone> zone;
+        };
+        std::vector<Zone> zones;
+        std::vector<std::string> failed;   // paths that could not be loaded
+    };
+    static Loaded loadZones(MInstrument& instrument, const AutoMapPlan& plan, const AutoMapProgress& progress = {});
+
+    // Adds the loaded zones: round robins to `group` with the round-robin
+    // rule, or to a new group (roundRobinsNeedOwnGroup); the others to
+    // `group`, which stays current. Each group's zone grid is rebuilt once.
     // Message or job thread, like any zone edit.
     struct Added
     {
         std::vector<std::string> failed;           // paths that could not be loaded (skipped)
+        int zones = 0;                             // zones added
         SampleGroup* roundRobinGroup = nullptr;    // the group the round robins went to, if any
         bool createdGroup = false;                 // that group is new
     };
+    static Added addLoaded(MInstrument& instrument, SampleGroup& group, const AutoMapPlan& plan, Loaded loaded);
+
+    // loadZones then addLoaded, on one thread.
     static Added addZones(MInstrument& instrument, SampleGroup& group, const AutoMapPlan& plan,
                           const AutoMapProgress& progress = {});
     static constexpr const char* kRoundRobinSuffix = " Round Robin";

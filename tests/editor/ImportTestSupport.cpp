@@ -18,7 +18,8 @@ namespace
 class DialogAnswerer : public juce::Timer
 {
 public:
-    DialogAnswerer(juce::String t, std::function<void(juce::AlertWindow&)> a) : title(std::move(t)), answer(std::move(a))
+    DialogAnswerer(juce::String t, std::function<void(juce::AlertWindow&)> a, juce::KeyPress k)
+        : title(std::move(t)), answer(std::move(a)), key(k)
     {
         startTimer(10);
     }
@@ -31,12 +32,13 @@ public:
         stopTimer();
         if (answer)
             answer(*dialog);
-        static_cast<juce::Component*>(dialog)->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        static_cast<juce::Component*>(dialog)->keyPressed(key);
     }
 
 private:
     juce::String title;
     std::function<void(juce::AlertWindow&)> answer;
+    juce::KeyPress key;
 };
 } // namespace
 
@@ -51,9 +53,10 @@ void pump(int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
 
-std::unique_ptr<juce::Timer> answerDialog(const juce::String& title, std::function<void(juce::AlertWindow&)> answer)
+std::unique_ptr<juce::Timer> answerDialog(const juce::String& title, std::function<void(juce::AlertWindow&)> answer,
+                                          juce::KeyPress key)
 {
-    return std::make_unique<DialogAnswerer>(title, std::move(answer));
+    return std::make_unique<DialogAnswerer>(title, std::move(answer), key);
 }
 
 void saveSnapshot(juce::Component& component, const juce::String& name)

@@ -13,8 +13,9 @@ bool displayAvailable();
 void pump(int milliseconds);
 
 // When an alert window with this title becomes modal: runs answer on it, then
-// presses Return (its default button). Answers as long as the handle lives.
-std::unique_ptr<juce::Timer> answerDialog(const juce::String& title, std::function<void(juce::AlertWindow&)> answer);
+// presses the key (Return: its default button). Answers as long as the handle lives.
+std::unique_ptr<juce::Timer> answerDialog(const juce::String& title, std::function<void(juce::AlertWindow&)> answer,
+                                          juce::KeyPress key = juce::KeyPress(juce::KeyPress::returnKey));
 
 // Saves a snapshot of the component as NAME.png beside the test program, to look at the layout.
 void saveSnapshot(juce::Component& component, const juce::String& name);

@@ -34,24 +34,6 @@ SampleGroup* targetGroup(MInstrument& instrument, const std::string* name)
     return instrument.createGroup(*name);
 }
 
-// --auto: the files the names and sounds place keep their place; the others are
-// spread by the manual values like a plain import of just them.
-void spreadUnplaced(AutoMapPlan& plan, const SampleArrangement& a)
-{
-    std::vector<AutoMapRow*> unplaced;
-    for (int index : plan.zoneOrder)
-        if (!plan.rows[(size_t) index].placed && plan.rows[(size_t) index].readable)
-            unplaced.push_back(&plan.rows[(size_t) index]);
-    const int n = (int) unplaced.size();
-    for (int i = 0; i < n; ++i)
-    {
-        const ZoneSlot s = sampleArrangement::slotFor(a, i, n);
-        AutoMapRow& row = *unplaced[(size_t) i];
-        row.keyLow = s.keyLow, row.keyHigh = s.keyHigh, row.velLow = s.velLow, row.velHigh = s.velHigh;
-        row.rootNote = row.rootFrom == RootSource::none ? s.rootNote() : row.rootNote;
-    }
-}
-
 // Adds the plan's zones in its order; answers the number of files that failed.
 int addPlannedZones(MInstrument& instrument, SampleGroup& group, const AutoMapPlan& plan, ProgressBar& bar)
 {
@@ -86,7 +68,9 @@ int runAuto(const Arguments& args, const SampleArrangement& a, const std::string
     auto plan = planAutoMapping(args, *samples, options, bar);
     if (!plan)
         return kExitUsage;
-    spreadUnplaced(*plan, a);
+    // The files the names and sounds place keep their place; the others are
+    // spread by the manual values like a plain import of just them.
+    AutoMapping::spreadUnplaced(*plan, a);
     std::cout << autoMapJson(*plan, options.octaves) << "\n";
     if (dryRun)
         return kExitOk;
