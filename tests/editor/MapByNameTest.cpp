@@ -13,6 +13,7 @@
 #include "model/SampleGroup.h"
 #include "model/SampleZone.h"
 #include "support/TestSupport.h"
+#include "support/ToneMaker.h"
 #include "support/WavWriter.h"
 
 #include <gtest/gtest.h>
@@ -266,6 +267,29 @@ TEST_F(MapByNameTest, PreviewListsEveryFileAndCancelAddsNothing)
                                    { "swell.wav", 54, 71, 0, 127, 62 } }));
     ASSERT_EQ(messageboxes::history().size(), 1u);
     EXPECT_EQ(messageboxes::history().front().message, juce::String("Unable to load sample:\n") + dir.file("Pad_D3.wav"));
+}
+
+TEST_F(MapByNameTest, CancellingWhileTheSoundsAreReadAddsNothing)
+{
+    // Unnamed tones: every file goes through pitch detection, long enough
+    // for the cancel to arrive while the worker reads.
+    juce::StringArray files;
+    Tone tone;
+    tone.seconds = 2.0;
+    for (int i = 0; i < 60; ++i)
+    {
+        tone.frequency = 110.0 + 5.0 * i;
+        tone.write(dir.file("take" + std::to_string(i) + ".wav"));
+        files.add(dir.file("take" + std::to_string(i) + ".wav"));
+    }
+    panel.detectPitch.setToggleState(true, juce::sendNotification);
+    // The progress window's "Cancel" answers Escape.
+    const auto progress = importtest::answerDialog("Add Samples", {}, juce::KeyPress(juce::KeyPress::escapeKey));
+    const SampleImport::Outcome outcome = importByName(files, juce::KeyPress(juce::KeyPress::escapeKey));
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(previewSeen, nullptr) << "no preview after a cancel";
+    EXPECT_EQ(instrument.getCurrentGroup()->zoneCount(), 0);
+    EXPECT_TRUE(messageboxes::history().empty());
 }
 
 // Through the main window's listener path, as a scripted run: the preview is
