@@ -100,13 +100,15 @@ protected:
     // with the given manual values, the preview answered with the key
     // (Return: "Add", Escape: "Cancel").
     SampleImport::Outcome importByName(const juce::StringArray& files, juce::KeyPress previewKey, int lowKey = 0,
-                                       int highKey = 127)
+                                       int highKey = 127, std::function<void()> options = {})
     {
         const auto mapping = importtest::answerDialog(SampleImport::kDialogTitle, [&](juce::AlertWindow&) {
             panel.lowKey.setValue(lowKey);
             panel.highKey.setValue(highKey);
             panel.distributeKeys.setToggleState(true, juce::sendNotification);
             panel.mapByName.setToggleState(true, juce::sendNotification);
+            if (options)
+                options();
         });
         const auto preview = importtest::answerDialog(
             SampleImport::kPreviewTitle,
@@ -267,6 +269,26 @@ TEST_F(MapByNameTest, PreviewListsEveryFileAndCancelAddsNothing)
                                    { "swell.wav", 54, 71, 0, 127, 62 } }));
     ASSERT_EQ(messageboxes::history().size(), 1u);
     EXPECT_EQ(messageboxes::history().front().message, juce::String("Unable to load sample:\n") + dir.file("Pad_D3.wav"));
+}
+
+TEST_F(MapByNameTest, OctaveAndEachNoteAloneFromTheDialog)
+{
+    juce::StringArray files;
+    for (const char* name : { "Pad_C3.wav", "Pad_E3.wav" })
+    {
+        writeShortWav(dir.file(name));
+        files.add(dir.file(name));
+    }
+    EXPECT_FALSE(panel.eachNoteAlone.isEnabled()) << "the options wait for Map by file name";
+    importByName(files, juce::KeyPress(juce::KeyPress::returnKey), 0, 127, [&] {
+        EXPECT_TRUE(panel.eachNoteAlone.isEnabled());
+        panel.middleCOctave.setSelectedId(CSampleMapping::kMiddleCIsC4, juce::sendNotification);
+        panel.eachNoteAlone.setToggleState(true, juce::sendNotification);
+    });
+    EXPECT_EQ(zonesOf(*instrument.getCurrentGroup()),
+              (std::vector<Zone> { { "Pad_C3.wav", 48, 48, 0, 127, 48 }, { "Pad_E3.wav", 52, 52, 0, 127, 52 } }));
+    ASSERT_EQ(previewLines.size(), 2u);
+    EXPECT_EQ(previewLines[0].note, "C3 (48)") << "named in the chosen convention";
 }
 
 TEST_F(MapByNameTest, CancellingWhileTheSoundsAreReadAddsNothing)
