@@ -159,7 +159,7 @@ void MInstrument::processBlock(float* const* outputs, int outputCount, int sampl
             std::fill_n(outputs[c], sampleCount, 0.0f);
     if (sampleCount <= 0 || busy)
         return;
-    if (!structureLock.tryLockShared())
+    if (!structureLock.tryLockSharedForBlock(sampleCount * 1000.0 / sampleRate))
         return; // an edit is under way: this block stays silent
     if (spanScratch.size() >= (size_t) (rowCount * kSpan))
     {

@@ -120,22 +120,52 @@ bool SampleZone::loadSample(const std::string& path, FILE* file, int64_t offset)
     std::unique_ptr<MSoundFile> src = openSource(path, file, offset);
     if (src == nullptr || src->frameCount() < 1)
         return false;
+    if (parentGroup == nullptr)
+        return takeSource(std::move(src), soundFile == nullptr);
 
-    // A zone that already plays in a group is reloaded with its own voices
-    // stopped and the audio thread held off, since its buffers are replaced.
-    MInstrument* inst = owner;
-    std::optional<ScopedStructureEdit> edit;
-    if (parentGroup != nullptr)
+    // A zone that plays in a group is read into a stand-in away from the audio
+    // thread; only the exchange happens under the structure lock, so the
+    // blocks around it play on. A failed read leaves the zone as it was.
+    SampleZone standIn(owner);
+    standIn.params = params;
+    if (!standIn.takeSource(std::move(src), soundFile == nullptr))
+        return false;
     {
-        edit.emplace(inst->structureLock);
-        inst->stopVoicesOf(nullptr, this);
+        ScopedStructureEdit edit(owner->structureLock);
+        owner->stopVoicesOf(nullptr, this);
+        std::scoped_lock locks(sourceMutex, standIn.sourceMutex);
+        exchangeSampleData(standIn);
+        computeEnvelope();
     }
-    std::lock_guard<std::recursive_mutex> lock(sourceMutex);
+    return true; // the stand-in frees the old data here, outside the lock
+}
 
-    const bool firstLoad = soundFile == nullptr;
+void SampleZone::exchangeSampleData(SampleZone& other) noexcept
+{
+    std::swap(params, other.params);
+    std::swap(soundFile, other.soundFile);
+    std::swap(mono, other.mono);
+    std::swap(sourceRate, other.sourceRate);
+    std::swap(sourceChannels, other.sourceChannels);
+    std::swap(streamed, other.streamed);
+    std::swap(int16Data, other.int16Data);
+    std::swap(preloadFrames, other.preloadFrames);
+    data16.swap(other.data16);
+    dataFloat.swap(other.dataFloat);
+    std::swap(storedFrames, other.storedFrames);
+    crossfadeTail.swap(other.crossfadeTail);
+    std::swap(crossfadeFrames, other.crossfadeFrames);
+    std::swap(lastUse, other.lastUse);
+    std::swap(loaded, other.loaded);
+    std::swap(preloadSource, other.preloadSource);
+}
+
+bool SampleZone::takeSource(std::unique_ptr<MSoundFile> src, bool firstLoad)
+{
+    std::lock_guard<std::recursive_mutex> lock(sourceMutex);
     soundFile = std::move(src);
     loaded = false;
-    const InstrumentParams& ip = inst->params;
+    const InstrumentParams& ip = owner->params;
     streamed = ip.activeDfd != 0;
     int16Data = ip.activePrecision == 1;
     preloadFrames = streamBufferFrames(ip.activeBufferSize);

@@ -16,7 +16,10 @@
 //                 waits, and never calls the delegate. It drains the event FIFO
 //                 (EventFifo: atomic indices only) and try-locks the
 //                 StructureLock shared for one block; when that fails (an edit is
-//                 under way) or `busy` is set, the block is silent. What the
+//                 under way) or `busy` is set, the block is silent. Editors aim
+//                 their exclusive holds at the start of a block period and keep
+//                 them short (build outside, exchange inside), so while audio
+//                 runs an edit does not silence a block. What the
 //                 delegate would hear from it (parameters or group selection
 //                 changed by a controller or key switch) is left as notices that
 //                 the message thread collects with takePendingNotices.
@@ -26,5 +29,6 @@
 //                 shared (it may wait for an edit) and each voice's own mutex.
 //
 // Objects the audio or streaming thread may reference (zones, groups, voices)
-// are destroyed only under the exclusive StructureLock, after every voice that
-// plays them was stopped.
+// are unlinked from the structure under the exclusive StructureLock, after
+// every voice that plays them was stopped (which also ends their streaming
+// requests); only then may they be freed, preferably after the lock is let go.

@@ -96,11 +96,15 @@ void MInstrument::removeAllGroups()
 
 void MInstrument::clear()
 {
+    // The groups and their sample data are freed after the lock is let go.
+    std::vector<std::unique_ptr<SampleGroup>> removed;
     {
         ScopedStructureEdit edit(structureLock);
         stopAllVoices();
+        removed.swap(groups);
         removeAllGroups();
     }
+    removed.clear();
     backgroundFileName.clear();
     backgroundImage.clear();
 }

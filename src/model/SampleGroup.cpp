@@ -27,13 +27,24 @@ bool SampleGroup::addZone(std::unique_ptr<SampleZone> zone)
     SampleZone* added = zone.get();
     added->setGroup(this);
     added->computeEnvelope();
+    // Grid and room for the zone are made before the lock, so the audio
+    // thread is held off only for the exchange.
+    ZoneGrid fresh;
+    const bool regrid = batchDepth == 0;
+    if (regrid)
+    {
+        std::vector<SampleZone*> after = zonePointers();
+        after.push_back(added);
+        fresh.rebuild(after);
+    }
+    zones.reserve(zones.size() + 1);
     {
         ScopedStructureEdit edit(owner->structureLock);
         zones.push_back(std::move(zone));
-        selectOnly(added);
-        if (batchDepth == 0)
-            rebuildZoneGrid();
+        if (regrid)
+            zoneGrid.swap(fresh);
     }
+    selectOnly(added);
     return true;
 }
 
@@ -47,38 +58,62 @@ std::unique_ptr<SampleZone> SampleGroup::releaseZone(SampleZone* zone)
     const int index = indexOf(zone);
     if (index < 0)
         return nullptr;
-    ScopedStructureEdit edit(owner->structureLock);
-    owner->stopVoicesOf(nullptr, zone);
+    // Even inside a batch the grid must not keep the zone: the caller may free it.
+    std::vector<SampleZone*> after = zonePointers();
+    after.erase(after.begin() + index);
+    ZoneGrid fresh;
+    fresh.rebuild(after);
+    std::unique_ptr<SampleZone> owned;
+    {
+        ScopedStructureEdit edit(owner->structureLock);
+        owner->stopVoicesOf(nullptr, zone);
+        owned = std::move(zones[(size_t) index]);
+        zones.erase(zones.begin() + index);
+        zoneGrid.swap(fresh);
+    }
     deselect(zone);
-    auto owned = std::move(zones[(size_t) index]);
-    zones.erase(zones.begin() + index);
-    rebuildZoneGrid();
     return owned;
 }
 
 std::vector<std::unique_ptr<SampleZone>> SampleGroup::arrangeZones(const std::vector<SampleZone*>& order,
                                                                    std::vector<std::unique_ptr<SampleZone>> incoming)
 {
-    // The audio thread walks the zones: nothing moves before the lock is held.
-    ScopedStructureEdit edit(owner->structureLock);
-    owner->stopAllVoices();
-    for (auto& zone : zones)
-        incoming.push_back(std::move(zone));
-    std::vector<std::unique_ptr<SampleZone>> arranged;
-    arranged.reserve(order.size());
+    // The zones in `order` that exist here or arrive, in that order: the grid
+    // is built from them before the lock.
+    std::vector<SampleZone*> arrangedOrder;
+    arrangedOrder.reserve(order.size());
+    auto known = [&](SampleZone* z) {
+        return indexOf(z) >= 0 || std::any_of(incoming.begin(), incoming.end(), [z](const auto& c) { return c.get() == z; });
+    };
     for (auto* wanted : order)
-        for (auto& candidate : incoming)
-            if (candidate.get() == wanted)
-            {
-                candidate->setGroup(this);
-                arranged.push_back(std::move(candidate));
-                break;
-            }
-    std::erase(incoming, nullptr);
-    zones = std::move(arranged);
+        if (wanted != nullptr && known(wanted)
+            && std::find(arrangedOrder.begin(), arrangedOrder.end(), wanted) == arrangedOrder.end())
+            arrangedOrder.push_back(wanted);
+    ZoneGrid fresh;
+    fresh.rebuild(arrangedOrder);
+
+    {
+        // The audio thread walks the zones: nothing moves before the lock is held.
+        ScopedStructureEdit edit(owner->structureLock);
+        owner->stopAllVoices();
+        for (auto& zone : zones)
+            incoming.push_back(std::move(zone));
+        std::vector<std::unique_ptr<SampleZone>> arranged;
+        arranged.reserve(arrangedOrder.size());
+        for (auto* wanted : arrangedOrder)
+            for (auto& candidate : incoming)
+                if (candidate.get() == wanted)
+                {
+                    candidate->setGroup(this);
+                    arranged.push_back(std::move(candidate));
+                    break;
+                }
+        std::erase(incoming, nullptr);
+        zones = std::move(arranged);
+        zoneGrid.swap(fresh);
+    }
     for (auto& left : incoming)
         deselect(left.get());
-    rebuildZoneGrid();
     return incoming;
 }
 
@@ -141,6 +176,15 @@ SampleZone* SampleGroup::selectionAt(int index) const
 int SampleGroup::singleSelectionIndex() const
 {
     return editorSelection.size() == 1 ? indexOf(editorSelection.front()) : -1;
+}
+
+std::vector<SampleZone*> SampleGroup::zonePointers() const
+{
+    std::vector<SampleZone*> list;
+    list.reserve(zones.size() + 1);
+    for (const auto& z : zones)
+        list.push_back(z.get());
+    return list;
 }
 
 void SampleGroup::rebuildZoneGrid()

@@ -87,6 +87,8 @@ public:
 
 private:
     MInstrument* owner;
+    std::vector<SampleZone*> zonePointers() const;
+
     std::vector<std::unique_ptr<SampleZone>> zones;
     std::vector<SampleZone*> editorSelection;
     ZoneGrid zoneGrid;

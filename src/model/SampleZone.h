@@ -104,6 +104,11 @@ private:
     // leaves out are zeroed rather than left uninitialised.
     bool fillingFreshBuffer = false;
 
+    // Makes `src` this zone's source and reads its data (no structure lock).
+    bool takeSource(std::unique_ptr<MSoundFile> src, bool firstLoad);
+    // Swaps everything loading a sample sets; caller holds the structure lock.
+    void exchangeSampleData(SampleZone& other) noexcept;
+
     void crossfade(void* buffer, int64_t position, int64_t count);
 
     MInstrument* owner;

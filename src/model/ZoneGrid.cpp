@@ -39,7 +39,16 @@ int buildSegments(const std::vector<Span>& spans, uint8_t (&segmentOf)[128])
 }
 } // namespace
 
-void ZoneGrid::rebuild(const std::vector<std::unique_ptr<SampleZone>>& zones)
+void ZoneGrid::rebuild(const std::vector<std::unique_ptr<SampleZone>>& owned)
+{
+    std::vector<SampleZone*> zones;
+    zones.reserve(owned.size());
+    for (const auto& z : owned)
+        zones.push_back(z.get());
+    rebuild(zones);
+}
+
+void ZoneGrid::rebuild(std::span<SampleZone* const> zones)
 {
     std::vector<Span> keys, vels;
     keys.reserve(zones.size());
@@ -74,7 +83,7 @@ void ZoneGrid::rebuild(const std::vector<std::unique_ptr<SampleZone>>& zones)
     cellStart = counts;
     entries.assign(counts[cells], nullptr);
     for (size_t i = 0; i < zones.size(); ++i)
-        forEachCell(i, [&](size_t cell) { entries[counts[cell]++] = zones[i].get(); });
+        forEachCell(i, [&](size_t cell) { entries[counts[cell]++] = zones[i]; });
 }
 
 void ZoneGrid::swap(ZoneGrid& other) noexcept

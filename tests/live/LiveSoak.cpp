@@ -486,6 +486,7 @@ bool runSoak(const SoakOptions& options, SoakFigures& f, std::string& error)
             measureStartMs = elapsedMs();
             measureStartClock = platform::millisecondClock();
             host->getCallbackProbe().reset();
+            inst.structureLock.resetFigures();
             recorder.setArmed(true);
             xrunsBefore = recorder.xruns();
             blocksBefore = recorder.blocks();
@@ -497,6 +498,10 @@ bool runSoak(const SoakOptions& options, SoakFigures& f, std::string& error)
     }
     recorder.setArmed(false);
     const double endClock = platform::millisecondClock();
+    const StructureLock::Figures structure = inst.structureLock.figures();
+    f.structureEdits = structure.edits;
+    f.longestStructureHoldMs = structure.longestHoldMs;
+    f.blocksSkippedByEdits = structure.blocksSkipped;
     f.heldNoteSounding = heldNoteSounding(inst);
     const auto& probe = host->getCallbackProbe();
     const auto callback = probe.figures();
@@ -627,6 +632,8 @@ std::string describe(const SoakFigures& f)
       << (f.heldNoteSounding ? "sounding" : "cut") << " at the end\n"
       << "non-finite samples:   " << f.nonFiniteSamples << "\n";
     s.precision(2);
+    s << "structure edits:      " << f.structureEdits << ", longest hold " << f.longestStructureHoldMs
+      << " ms, blocks skipped by an edit: " << f.blocksSkippedByEdits << "\n";
     s << "callback time:        mean " << 100.0 * f.meanCallbackShare << " %, peak " << 100.0 * f.peakCallbackShare
       << " % of the block (peak processor time " << 100.0 * f.peakCallbackCpuShare << " %)\n"
       << "device CPU load:      " << 100.0 * f.deviceCpuUsage << " % (status shows \"" << f.cpuLabel << "\")\n";

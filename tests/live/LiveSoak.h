@@ -22,6 +22,9 @@ struct SoakFigures
     int64_t silentBlocks = 0;  // at the ports while a note was held
     int64_t editorSilentBlocks = 0; // of the callback's own output, meanwhile
     int64_t unexplainedSilentBlocks = 0; // at the ports, neither the editor's nor near an xrun
+    int64_t structureEdits = 0;     // exclusive holds of the instrument's structure lock
+    double longestStructureHoldMs = 0.0;
+    int64_t blocksSkippedByEdits = 0; // blocks whose try-lock an edit refused
     bool heldNoteSounding = false; // the held note still had its voice at the end
     int64_t nonFiniteSamples = 0;
     float peakLevel = 0.0f;

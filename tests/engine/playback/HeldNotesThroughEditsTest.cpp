@@ -3,6 +3,8 @@
 // its pending note of another zone).
 
 #include "PlaybackFixture.h"
+#include "support/TestSupport.h"
+#include "support/WavWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,50 @@ TEST_F(HeldNotes, RemovingAZoneStopsOnlyItsOwnVoices)
     const auto out = render(*inst, 512);
     EXPECT_GT(*std::max_element(out.left.begin(), out.left.end()), 0.1f);
     EXPECT_EQ(activeVoices(*inst), 2);
+}
+
+TEST_F(HeldNotes, ReplacingAZonesSampleStopsOnlyItsVoicesAndKeepsItsSettings)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("replacement.wav");
+    testsupport::WavWriter()
+        .sampler(40, { { 300, 400 } })
+        .data(testsupport::WavWriter::pcm16(testsupport::rampFrames(500)))
+        .write(path);
+    SampleZone* zone = zones[0];
+
+    EXPECT_FALSE(zone->loadSample(dir.file("missing.wav")));
+    EXPECT_TRUE(plays(*inst, zone)) << "a file that cannot be read changes nothing";
+    EXPECT_EQ(zone->storedFrames, 4000);
+
+    ASSERT_TRUE(zone->loadSample(path));
+    EXPECT_FALSE(plays(*inst, zone));
+    EXPECT_TRUE(plays(*inst, zones[1]));
+    EXPECT_TRUE(plays(*inst, zones[2]));
+    EXPECT_EQ(zone->group(), first);
+    EXPECT_EQ(zone->samplePath(), path);
+    EXPECT_EQ(zone->storedFrames, 500);
+    EXPECT_EQ(zone->params.sampleEnd, 499);
+    EXPECT_EQ(zone->params.loopStart, 300);
+    EXPECT_EQ(zone->params.loopEnd, 400);
+    EXPECT_EQ(zone->params.rootNote, 40) << "the first file the zone reads names its root";
+
+    // A later load keeps the zone's own settings.
+    zone->params.loopMode = 1;
+    zone->params.rootNote = 50;
+    zone->params.release = 7.0f;
+    ASSERT_TRUE(zone->loadSample(path));
+    EXPECT_EQ(zone->params.loopMode, 1);
+    EXPECT_EQ(zone->params.rootNote, 50);
+    EXPECT_EQ(zone->params.release, 7.0f);
+    EXPECT_EQ(zone->params.keyLow, 60);
+
+    // The zone plays its new sample.
+    inst->addEvent(0x80, 0, 72, 0);
+    inst->addEvent(0x80, 0, 84, 0);
+    inst->addEvent(0x90, 0, 60, 100);
+    render(*inst, 64);
+    EXPECT_TRUE(plays(*inst, zone));
 }
 
 TEST_F(HeldNotes, DeletingAGroupStopsOnlyTheVoicesOfItsZones)
