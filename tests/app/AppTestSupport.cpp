@@ -2,6 +2,7 @@
 #include "app/CEditorApp.h"
 #include "app/MessageBoxes.h"
 #include "app/AppTestSupport.h"
+#include "support/GuiTestEnvironment.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -11,37 +12,14 @@ namespace apptest
 {
 namespace
 {
-bool displayReachable = false;
-
-class GuiEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        // No test may wait on a box nobody can press.
-        messageboxes::setSuppressed(true);
-        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return new CEditorApp(); };
-        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        displayReachable = CEditorApp::hasDisplay();
-    }
-
-    void TearDown() override
-    {
-        initialiser.reset();
-    }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment());
+[[maybe_unused]] const bool registered = guitest::registerEnvironment();
 
 thread_local long allocations = -1; // -1: not watching
 } // namespace
 
 bool guiAvailable()
 {
-    return displayReachable;
+    return guitest::displayReachable();
 }
 
 void pump(int milliseconds)

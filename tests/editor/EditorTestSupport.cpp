@@ -1,4 +1,5 @@
 #include "editor/EditorTestSupport.h"
+#include "support/GuiTestEnvironment.h"
 
 #include "app/AppSettings.h"
 #include "app/CEditorApp.h"
@@ -12,34 +13,7 @@ namespace editortest
 {
 namespace
 {
-bool displayReachable = false;
-
-class GuiEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        messageboxes::setSuppressed(true);
-        // A standalone application installs the X error handlers (a display
-        // without a window manager answers some window queries with errors).
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new CEditorApp(); };
-        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        displayReachable = CEditorApp::hasDisplay();
-        // Windows take their class name from the application object.
-        application = std::make_unique<CEditorApp>();
-    }
-    void TearDown() override
-    {
-        application.reset();
-        initialiser.reset();
-    }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-    std::unique_ptr<CEditorApp> application;
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment());
+[[maybe_unused]] const bool registered = guitest::registerEnvironment({ .createApplication = true });
 
 std::string quote(const std::string& s)
 {
@@ -49,7 +23,7 @@ std::string quote(const std::string& s)
 
 bool guiAvailable()
 {
-    return displayReachable;
+    return guitest::displayReachable();
 }
 
 void pump(int milliseconds)

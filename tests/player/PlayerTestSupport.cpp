@@ -1,4 +1,5 @@
 #include "PlayerTestSupport.h"
+#include "support/GuiTestEnvironment.h"
 
 #include "app/CEditorApp.h"
 #include "app/MessageBoxes.h"
@@ -9,27 +10,7 @@ namespace playertest
 {
 namespace
 {
-bool displayReachable = false;
-
-class GuiEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        messageboxes::setSuppressed(true);
-        // Windows are made as the standalone application makes them (the
-        // window system asks whether one exists); nothing creates it here.
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new CEditorApp(); };
-        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        displayReachable = CEditorApp::hasDisplay();
-    }
-    void TearDown() override { initialiser.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment());
+[[maybe_unused]] const bool registered = guitest::registerEnvironment();
 
 juce::MemoryBlock encode(const juce::Image& image)
 {
@@ -43,7 +24,7 @@ juce::MemoryBlock encode(const juce::Image& image)
 
 bool guiAvailable()
 {
-    return displayReachable;
+    return guitest::displayReachable();
 }
 
 void pump(int milliseconds)

@@ -1,4 +1,5 @@
 #include "service/ServiceTestSupport.h"
+#include "support/GuiTestEnvironment.h"
 
 #include "app/AppSettings.h"
 #include "app/CEditorApp.h"
@@ -12,32 +13,12 @@ namespace servicetest
 {
 namespace
 {
-bool displayReachable = false;
-
-class GuiEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        // No test may wait on a box nobody can press.
-        messageboxes::setSuppressed(true);
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new CEditorApp(); };
-        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        displayReachable = CEditorApp::hasDisplay();
-    }
-
-    void TearDown() override { initialiser.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment());
+[[maybe_unused]] const bool registered = guitest::registerEnvironment();
 } // namespace
 
 bool guiAvailable()
 {
-    return displayReachable;
+    return guitest::displayReachable();
 }
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
