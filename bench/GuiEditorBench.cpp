@@ -1,8 +1,11 @@
 // The player GUI editor with 200 film-strip knobs sharing a 1.5 MB strip:
-// one drag step of a knob with the repaint it causes, and one layout write.
+// one drag step of a knob with the repaint it causes, one layout write, and
+// the undo history's part of a design edit: the snapshot an arrow press
+// records, and undoing or redoing a step (the design read back).
 
 #include "app/CEditorApp.h"
 #include "app/MessageBoxes.h"
+#include "editor/UndoHistory.h"
 #include "model/MInstrument.h"
 #include "player/editor/CGUIEditor.h"
 #include "player/layout/LayoutFormat.h"
@@ -111,4 +114,58 @@ void BM_LayoutWrite(benchmark::State& state)
     state.counters["layout_bytes"] = (double) f.instrument.layoutXml.size();
 }
 BENCHMARK(BM_LayoutWrite)->Unit(benchmark::kMillisecond);
+
+struct HistoryFixture : Fixture
+{
+    UndoHistory history { instrument };
+
+    HistoryFixture()
+    {
+        editor->onDesignEdited = [this](const layout::PlayerDesign& before, const layout::PlayerDesign& after,
+                                        const DesignEdit& edit) {
+            history.recordDesign(before, after, edit.name.toStdString(), edit.source, edit.gesture);
+        };
+        history.setDesignRestorer([this](const layout::PlayerDesign& d) { editor->restoreDesign(d); });
+    }
+
+    void selectKnob()
+    {
+        CGUIEditorMask& mask = editor->getMask();
+        mask.mouseDown(at(mask, 310, 220, 310, 220));
+        mask.mouseUp(at(mask, 310, 220, 310, 220));
+    }
+};
+
+void BM_RecordArrowPressStep(benchmark::State& state)
+{
+    HistoryFixture f;
+    f.selectKnob();
+    const juce::KeyPress keys[] = { juce::KeyPress(juce::KeyPress::rightKey), juce::KeyPress(juce::KeyPress::leftKey) };
+    int press = 0;
+    for (auto _ : state)
+    {
+        // A press on the selection each time makes every arrow press a step of its own.
+        state.PauseTiming();
+        f.selectKnob();
+        state.ResumeTiming();
+        f.editor->getMask().keyPressed(keys[press++ % 2]);
+    }
+    state.counters["steps"] = (double) f.history.stepCount();
+    state.counters["layout_bytes"] = (double) f.editor->captureDesign().layoutText.size();
+}
+BENCHMARK(BM_RecordArrowPressStep)->Unit(benchmark::kMillisecond);
+
+void BM_UndoOrRedoDesignStep(benchmark::State& state)
+{
+    HistoryFixture f;
+    f.selectKnob();
+    f.editor->getMask().keyPressed(juce::KeyPress(juce::KeyPress::rightKey));
+    bool undo = true;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(undo ? f.history.undo() : f.history.redo());
+        undo = !undo;
+    }
+}
+BENCHMARK(BM_UndoOrRedoDesignStep)->Unit(benchmark::kMillisecond);
 } // namespace

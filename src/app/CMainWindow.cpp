@@ -2,6 +2,7 @@
 
 #include "app/AppInfo.h"
 #include "app/AppSettings.h"
+#include "app/CDialogWindow.h"
 #include "app/CommandIds.h"
 #include "app/ToolbarIcons.h"
 #include "editor/CMainComponent.h"
@@ -40,6 +41,8 @@ CMainWindow::CMainWindow()
     content->onCommandsChanged = [this] { commandsChanged(); };
     setMenuBar(menuModel.get(), kMenuBarHeight);
     addKeyListener(menuModel->getCommandManager().getKeyMappings());
+    // Undo, redo and the other shortcuts work while the designer is in the GUI editor.
+    content->getGuiEditorWindow().addKeyListener(menuModel->getCommandManager().getKeyMappings());
 
     toolbar.setVertical(false);
     toolbar.setStyle(juce::Toolbar::iconsWithText);
@@ -66,6 +69,7 @@ CMainWindow::~CMainWindow()
         content->onCommandsChanged = nullptr;
         content->storeWindowState(getWindowStateAsString());
         content->removeChildComponent(&toolbar);
+        content->getGuiEditorWindow().removeKeyListener(menuModel->getCommandManager().getKeyMappings());
     }
     removeKeyListener(menuModel->getCommandManager().getKeyMappings());
     setMenuBar(nullptr);

@@ -39,13 +39,9 @@ CMainComponent::CMainComponent()
     pluginWindow = std::make_unique<CDialogWindow>("Player Plugins", exportDlg, 600, 500);
     updateChecker = std::make_unique<UpdateChecker>();
     guiEditor = new CGUIEditor(&instrument);
-    guiEditor->onDesignEdited = [this] {
-        // Design edits are not undo steps: once one is made, undoing workspace
-        // edits can no longer lead back to what was saved.
-        undoHistory.forgetSavedState();
-        modified = true;
-        updateTitle();
-    };
+    guiEditor->onDesignEdited = [this](const layout::PlayerDesign& before, const layout::PlayerDesign& after,
+                                       const DesignEdit& edit) { recordDesignEdit(before, after, edit); };
+    undoHistory.setDesignRestorer([this](const layout::PlayerDesign& design) { guiEditor->restoreDesign(design); });
     guiEditorWindow = std::make_unique<CDialogWindow>("Player GUI Editor", guiEditor);
 
     addChildComponent(mapView);

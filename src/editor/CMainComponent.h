@@ -25,6 +25,7 @@
 class CDialogWindow;
 class CExportDlg;
 class CGUIEditor;
+struct DesignEdit;
 class CPrefWindow;
 class CTask;
 class UpdateChecker;
@@ -223,6 +224,8 @@ private:
     // gesture: see UndoHistory::record; by default the map's drag in progress.
     void recordEdit();
     void recordEdit(int gesture);
+    void recordDesignEdit(const layout::PlayerDesign& before, const layout::PlayerDesign& after,
+                          const DesignEdit& edit);
     void refreshAfterUndo();
     void captureSectionOpenness();
     void requestSheetRebuild();

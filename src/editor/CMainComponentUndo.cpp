@@ -4,6 +4,7 @@
 #include "editor/CMainComponent.h"
 
 #include "app/CommandIds.h"
+#include "player/editor/CGUIEditor.h"
 
 void CMainComponent::recordEdit()
 {
@@ -15,6 +16,16 @@ void CMainComponent::recordEdit(int gesture)
     if (!undoHistory.record(gesture))
         return;
     modified = !undoHistory.isAtSavedState();
+    commandsChanged();
+}
+
+void CMainComponent::recordDesignEdit(const layout::PlayerDesign& before, const layout::PlayerDesign& after,
+                                      const DesignEdit& edit)
+{
+    if (!undoHistory.recordDesign(before, after, edit.name.toStdString(), edit.source, edit.gesture))
+        return;
+    modified = !undoHistory.isAtSavedState();
+    updateTitle();
     commandsChanged();
 }
 

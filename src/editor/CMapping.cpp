@@ -400,6 +400,7 @@ void CMapping::mouseDown(const juce::MouseEvent& e)
     if (editsRefused())
         return;
     ++pressCount;
+    nudgedZones.clear();
     dragMode = edgeTest(e.position);
     if (dragMode != none)
     {
@@ -563,6 +564,16 @@ void CMapping::nudgeSelection(int keys, int velocities)
         p.velLow = clampNote(p.velLow) + velocities;
         clampRanges(p);
     }
+    // A new selection, or a pause, starts a new run (a new press number).
+    std::vector<const SampleZone*> zones;
+    for (int i = 0; i < group->selectionCount(); ++i)
+        zones.push_back(group->selectionAt(i));
+    const juce::uint32 now = juce::Time::getMillisecondCounter();
+    if (zones != nudgedZones || now - lastNudgeMs > kNudgeRunMs)
+        ++pressCount;
+    nudgedZones = std::move(zones);
+    lastNudgeMs = now;
+    const juce::ScopedValueSetter<bool> nudging(draggingEdit, true);
     listener->zonesEdited(true);
 }
 

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <unordered_map>
+#include <vector>
 
 class CUIListener;
 class MInstrument;
@@ -60,9 +61,12 @@ public:
     SampleZone* zoneAt(juce::Point<float> point) const;
     int edgeTest(juce::Point<float> point) const;
     int getDropKey() const { return dropKey; }
-    // While a drag edits a zone: which press it belongs to (every press counts
-    // up), so that the many notices of one drag make one undo step. 0 otherwise.
+    // While a drag or an arrow press edits zones: which press or run of arrow
+    // presses it belongs to (each counts up), so that the many notices of one
+    // drag, or a run of presses on one selection, make one undo step. 0 otherwise.
     int dragEditGesture() const { return draggingEdit ? pressCount : 0; }
+    // Arrow presses on the same selection this close together are one run.
+    static constexpr juce::uint32 kNudgeRunMs = 1000;
 
     // The zones' ranges or the set of zones changed: repaints what that takes
     // (while a zone is dragged, only the area it left and the one it covers).
@@ -127,6 +131,9 @@ private:
     int layerDropKey = -1;
     bool draggingEdit = false;
     int pressCount = 0;
+    // The zones the last arrow press moved and when (empty after a mouse press).
+    std::vector<const SampleZone*> nudgedZones;
+    juce::uint32 lastNudgeMs = 0;
 
     MInstrument* instrument;
     CUIListener* listener;

@@ -11,13 +11,24 @@
 
 namespace
 {
-// The engine's running copies follow the device and preferences, not edits.
-void keepActiveFields(InstrumentParams& params, const InstrumentParams& from)
+// Fields no workspace edit sets: the engine's running copies follow the
+// device and preferences, and the theme colour belongs to the player design,
+// whose steps carry it.
+void keepUnrecordedFields(InstrumentParams& params, const InstrumentParams& from)
 {
     params.activeBufferSize = from.activeBufferSize;
     params.activePrecision = from.activePrecision;
     params.activeDfd = from.activeDfd;
     params.activeMaxVoice = from.activeMaxVoice;
+    params.themeColour = from.themeColour;
+}
+
+// A skin counts in the steps that change it; the steps in between share it.
+size_t designBytes(const UndoStep::DesignChange& change)
+{
+    const bool oneSkin = change.before.backgroundImage == change.after.backgroundImage;
+    return change.before.byteSize() + change.after.byteSize()
+           - (oneSkin ? 2 * change.after.backgroundImage->size() : 0);
 }
 
 // Group selection is playing state (and not an undo step).
@@ -80,6 +91,7 @@ void UndoHistory::reset()
     position = 0;
     savedPosition = 0;
     sampleBytes = 0;
+    designMayJoin = false;
     discardKept();
     takeShadow();
 }
@@ -87,6 +99,7 @@ void UndoHistory::reset()
 void UndoHistory::markSaved()
 {
     savedPosition = (long) position;
+    designMayJoin = false;
 }
 
 void UndoHistory::forgetSavedState()
@@ -146,18 +159,22 @@ bool UndoHistory::record(int gesture)
         position = 0;
         savedPosition = -1;
         sampleBytes = 0;
+        designMayJoin = false;
         discardKept();
         takeShadow();
         return false;
     }
     if (step->isEmpty())
     {
+        // Nothing happened (an arrow press at the border): a gesture goes on.
+        lastGesture = previousGesture;
         discardKept();
         return false;
     }
     step->keptGroups = std::move(pendingGroups);
     step->keptZones = std::move(pendingZones);
     discardKept();
+    designMayJoin = false;
     if (gesture != 0 && gesture == previousGesture && joinsLastStep(*step, gesture))
     {
         sampleBytes += step->sampleBytes;
@@ -177,7 +194,44 @@ bool UndoHistory::joinsLastStep(const UndoStep& step, int) const
     // (the zones of one "Delete" go in one step). Group structure never joins.
     const auto& last = *steps.back();
     return position > 0 && position == steps.size() && savedPosition != (long) position && !step.groupOrderChanged
-           && !last.groupOrderChanged && step.isStructural() == last.isStructural();
+           && !last.groupOrderChanged && !last.design && step.isStructural() == last.isStructural();
+}
+
+bool UndoHistory::recordDesign(const layout::PlayerDesign& before, const layout::PlayerDesign& after,
+                               std::string name, const void* source, int gesture)
+{
+    if (before == after)
+        return false;
+    // A workspace gesture does not go on across a design edit.
+    lastGesture = 0;
+    UndoStep* last = position > 0 && position == steps.size() ? steps.back().get() : nullptr;
+    const bool joins = designMayJoin && last != nullptr && last->design && source != nullptr && gesture != 0
+                       && last->design->source == source && last->design->gesture == gesture
+                       && savedPosition != (long) position;
+    if (!joins)
+    {
+        auto step = std::make_unique<UndoStep>();
+        step->name = std::move(name);
+        step->design = UndoStep::DesignChange { before, after, source, gesture };
+        step->sampleBytes = designBytes(*step->design);
+        push(std::move(step));
+        designMayJoin = true;
+        return true;
+    }
+    sampleBytes -= last->sampleBytes;
+    last->design->after = after;
+    if (last->design->before == last->design->after)
+    {
+        // Back where the gesture started: nothing to undo.
+        steps.pop_back();
+        --position;
+        designMayJoin = false;
+        return true;
+    }
+    last->sampleBytes = designBytes(*last->design);
+    sampleBytes += last->sampleBytes;
+    trim();
+    return true;
 }
 
 void UndoHistory::join(UndoStep& into, UndoStep& later)
@@ -236,7 +290,7 @@ std::unique_ptr<UndoStep> UndoHistory::diff()
     auto step = std::make_unique<UndoStep>();
 
     auto params = instrument.params;
-    keepActiveFields(params, shadow.params);
+    keepUnrecordedFields(params, shadow.params);
     if (instrument.name != shadow.name || instrument.vendor != shadow.vendor || !sameBytes(params, shadow.params))
     {
         step->instrumentChanged = true;
@@ -351,6 +405,11 @@ void UndoHistory::push(std::unique_ptr<UndoStep> step)
     sampleBytes += step->sampleBytes;
     steps.push_back(std::move(step));
     ++position;
+    trim();
+}
+
+void UndoHistory::trim()
+{
     while (steps.size() > kMaxSteps || (sampleBytes > kMaxSampleBytes && steps.size() > 1))
         dropOldest();
 }
@@ -381,6 +440,7 @@ bool UndoHistory::undo()
     record();
     --position;
     lastGesture = 0;
+    designMayJoin = false;
     apply(*steps[position], true);
     return true;
 }
@@ -390,6 +450,7 @@ bool UndoHistory::redo()
     if (!canRedo())
         return false;
     lastGesture = 0;
+    designMayJoin = false;
     apply(*steps[position], false);
     ++position;
     return true;
@@ -397,6 +458,12 @@ bool UndoHistory::redo()
 
 void UndoHistory::apply(UndoStep& step, bool toBefore)
 {
+    if (step.design)
+    {
+        if (restoreDesign)
+            restoreDesign(toBefore ? step.design->before : step.design->after);
+        return;
+    }
     // Structure first, through the model's operations (voices stop under the
     // structure lock, grids are rebuilt); the records of zones and groups that
     // come back are then set like any other.
@@ -413,7 +480,7 @@ void UndoHistory::apply(UndoStep& step, bool toBefore)
         instrument.name = toBefore ? step.nameBefore : step.nameAfter;
         instrument.vendor = toBefore ? step.vendorBefore : step.vendorAfter;
         auto params = toBefore ? step.instrumentBefore : step.instrumentAfter;
-        keepActiveFields(params, instrument.params);
+        keepUnrecordedFields(params, instrument.params);
         instrument.params = params;
     }
     for (auto& record : step.groups)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,11 +15,14 @@ class MInstrument;
 // structure; record() compares the instrument with it after each edit and
 // turns the difference into a step. Undo and redo put the records and the
 // structure back through the model's own structural operations and apply the
-// recomputation an edit of those records needs. Message thread only.
+// recomputation an edit of those records needs. Player design edits come as
+// a design before and after (recordDesign) and go back through the restorer
+// the editor sets; both kinds share one order. Message thread only.
 class UndoHistory
 {
 public:
     static constexpr size_t kMaxSteps = 200;
+    // Kept sample data and player designs.
     static constexpr size_t kMaxSampleBytes = size_t { 256 } << 20;
 
     explicit UndoHistory(MInstrument& instrument);
@@ -42,6 +46,15 @@ public:
     // of one drag, the deletions of one "Delete") join that step.
     bool record(int gesture = 0);
 
+    // A player design edit. `source` and `gesture` non-zero and equal to the
+    // step before's, with nothing else in between, join that step (which goes
+    // when the design is back where it started). False when nothing changed.
+    bool recordDesign(const layout::PlayerDesign& before, const layout::PlayerDesign& after, std::string name,
+                      const void* source = nullptr, int gesture = 0);
+    // Puts a design back when a design step is undone or redone.
+    using DesignRestorer = std::function<void(const layout::PlayerDesign&)>;
+    void setDesignRestorer(DesignRestorer restorer) { restoreDesign = std::move(restorer); }
+
     bool canUndo() const { return position > 0; }
     bool canRedo() const { return position < steps.size(); }
     // "Move Zone", "Gain", ...; empty when there is nothing to undo or redo.
@@ -54,6 +67,7 @@ public:
     bool redo();
 
     size_t stepCount() const { return steps.size(); }
+    // Sample data and designs the steps keep.
     size_t keptSampleBytes() const { return sampleBytes; }
 
 private:
@@ -83,6 +97,7 @@ private:
     bool joinsLastStep(const UndoStep& step, int gesture) const;
     static void join(UndoStep& into, UndoStep& later);
     void dropOldest();
+    void trim();
     void discardKept();
 
     MInstrument& instrument;
@@ -92,6 +107,10 @@ private:
     long savedPosition = 0; // -1: not reachable
     size_t sampleBytes = 0;
     int lastGesture = 0;
+    // The design step the next design notice may join: the last recorded one,
+    // until anything else happens.
+    bool designMayJoin = false;
+    DesignRestorer restoreDesign;
     std::vector<std::unique_ptr<SampleGroup>> pendingGroups;
     std::vector<std::unique_ptr<SampleZone>> pendingZones;
 };

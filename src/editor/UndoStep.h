@@ -5,14 +5,17 @@
 #include "model/SampleGroup.h"
 #include "model/SampleZone.h"
 #include "model/ZoneParams.h"
+#include "player/layout/PlayerDesign.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 // One undoable edit: the records it touched, before and after, and the
-// structure (group order, zone lists) when it changed. Zones and groups that
-// are outside the instrument in either state are owned here, so undoing a
+// structure (group order, zone lists) when it changed; or, for an edit of the
+// player design, the design before and after. Zones and groups that are
+// outside the instrument in either state are owned here, so undoing a
 // deletion brings the very objects back, samples loaded.
 struct UndoStep
 {
@@ -49,10 +52,22 @@ struct UndoStep
 
     std::vector<std::unique_ptr<SampleGroup>> keptGroups;
     std::vector<std::unique_ptr<SampleZone>> keptZones;
-    // Sample data of the zones and groups this step adds or removes: what it
-    // may keep alive.
+    struct DesignChange
+    {
+        layout::PlayerDesign before, after;
+        // The notices of one gesture join this step (see DesignEdit).
+        const void* source = nullptr;
+        int gesture = 0;
+    };
+    std::optional<DesignChange> design;
+
+    // Sample data of the zones and groups this step adds or removes, and the
+    // designs it holds: what it may keep alive.
     size_t sampleBytes = 0;
 
     bool isStructural() const { return groupOrderChanged || !zoneLists.empty(); }
-    bool isEmpty() const { return !instrumentChanged && groups.empty() && zones.empty() && !isStructural(); }
+    bool isEmpty() const
+    {
+        return !instrumentChanged && groups.empty() && zones.empty() && !isStructural() && !design;
+    }
 };

@@ -386,14 +386,22 @@ TEST_F(Undo, ModifiedFollowsTheSavedPosition)
     main().undo();
     EXPECT_TRUE(main().isModified());
 
-    // A player design change is no undo step: undoing workspace edits after it
-    // must not call the document unmodified.
+    // A player design edit is a step of the same history: undoing it leads
+    // back to what was saved.
     main().redo();
     main().jobFinished(saved);
-    typeIntoSlider(row("Sample", "Gain"), "-9");
-    main().getGuiEditor().designEdited();
+    auto& gui = main().getGuiEditor();
+    const juce::String website = gui.getPlayer().getWebsite();
+    gui.getPlayer().setWebsite("https://example.org/synth");
+    gui.designEdited({ "website" });
+    EXPECT_TRUE(main().isModified());
+    EXPECT_EQ(commandName(commands::undo), "Undo website");
     main().undo();
-    EXPECT_TRUE(main().isModified()) << "the design change is still unsaved";
+    EXPECT_FALSE(main().isModified()) << "the design is back as saved";
+    EXPECT_EQ(gui.getPlayer().getWebsite(), website);
+    main().redo();
+    EXPECT_TRUE(main().isModified());
+    main().undo();
 
     // A running job disables both commands; a new document clears the history.
     inst().busy = true;
@@ -407,6 +415,52 @@ TEST_F(Undo, ModifiedFollowsTheSavedPosition)
     EXPECT_FALSE(commandActive(commands::undo));
     EXPECT_FALSE(commandActive(commands::redo));
     EXPECT_EQ(commandName(commands::undo), "Undo");
+}
+
+TEST_F(Undo, ArrowRunsOnOneSelectionAreOneStep)
+{
+    SKIP_WITHOUT_DISPLAY();
+    open();
+    const auto before = Records::of(inst());
+    const juce::KeyPress right(juce::KeyPress::rightKey);
+    auto& history = main().getUndoHistory();
+    auto& group = *inst().getCurrentGroup();
+    selectAt(15, 60);
+    for (int i = 0; i < 3; ++i)
+        map().keyPressed(right);
+    EXPECT_EQ(history.stepCount(), 1u);
+    EXPECT_EQ(group.zoneAt(0)->params.keyLow, 13);
+
+    // Another selection starts a new run, and so does a press on the same zone.
+    selectAt(35, 60);
+    map().keyPressed(right);
+    map().keyPressed(right);
+    EXPECT_EQ(history.stepCount(), 2u);
+    selectAt(37, 60);
+    map().keyPressed(right);
+    EXPECT_EQ(history.stepCount(), 3u);
+
+    // Another edit, a save or an undo ends a run.
+    typeIntoSlider(row("Sample", "Gain"), "-4");
+    map().keyPressed(right);
+    map().keyPressed(right);
+    EXPECT_EQ(history.stepCount(), 5u);
+    FileJob::Outcome saved;
+    saved.kind = FileJob::Kind::saveProject;
+    saved.path = dir.file("saved.qv2");
+    saved.result = true;
+    main().jobFinished(saved);
+    map().keyPressed(right);
+    EXPECT_EQ(history.stepCount(), 6u);
+    main().undo();
+    EXPECT_FALSE(main().isModified());
+    map().keyPressed(right);
+    EXPECT_EQ(history.stepCount(), 6u) << "the undone press went, the new one is a step";
+    EXPECT_EQ(group.zoneAt(1)->params.keyLow, 36);
+
+    while (main().canUndo())
+        main().undo();
+    EXPECT_TRUE(Records::of(inst()) == before) << firstDifference(Records::of(inst()), before);
 }
 
 TEST_F(Undo, KeysAndToolbar)
@@ -480,10 +534,13 @@ TEST_F(Undo, RandomEditsUndosAndRedosMatchReplayingTheKeptEdits)
 
     open();
     std::mt19937 random(19);
-    std::vector<Edit> kept;
+    // The edits of each step: a run of arrow presses on one zone may be one.
+    std::vector<std::vector<Edit>> kept;
     std::vector<Records> states { Records::of(inst()) };
     size_t position = 0;
-    int undos = 0, redos = 0;
+    int undos = 0, redos = 0, joined = 0;
+    // The zone the last edit nudged, while a further press may join its step.
+    const SampleZone* nudged = nullptr;
     for (int i = 0; i < 150; ++i)
     {
         const int roll = (int) (random() % 100);
@@ -492,6 +549,7 @@ TEST_F(Undo, RandomEditsUndosAndRedosMatchReplayingTheKeptEdits)
             main().undo();
             --position;
             ++undos;
+            nudged = nullptr;
             ASSERT_TRUE(Records::of(inst()) == states[position]) << "undo at " << i;
         }
         else if (roll < 45 && position < states.size() - 1)
@@ -499,17 +557,31 @@ TEST_F(Undo, RandomEditsUndosAndRedosMatchReplayingTheKeptEdits)
             main().redo();
             ++position;
             ++redos;
+            nudged = nullptr;
             ASSERT_TRUE(Records::of(inst()) == states[position]) << "redo at " << i;
         }
         else
         {
             const Edit e { (int) (random() % 5), (int) (random() % 7), 1 + (int) (random() % 100) };
+            const size_t stepsBefore = main().getUndoHistory().stepCount();
             apply(e);
             if (Records::of(inst()) == states[position])
                 continue; // an edit that changed nothing (a nudge at the border)
-            EXPECT_LE(main().getUndoHistory().stepCount(), position + 1) << "the redo steps went";
+            auto* group = inst().getCurrentGroup();
+            const SampleZone* selected = group->selectionCount() == 1 ? group->selectionAt(0) : nullptr;
+            const bool mayJoin = e.kind == 1 && nudged != nullptr && selected == nudged;
+            nudged = e.kind == 1 ? selected : nullptr;
+            if (mayJoin && main().getUndoHistory().stepCount() == stepsBefore)
+            {
+                // Joined the run's step (unless the machine paused between the presses).
+                kept.back().push_back(e);
+                states.back() = Records::of(inst());
+                ++joined;
+                continue;
+            }
+            ASSERT_EQ(main().getUndoHistory().stepCount(), position + 1) << "a new step; the redo steps went";
             kept.resize(position);
-            kept.push_back(e);
+            kept.push_back({ e });
             states.resize(position + 1);
             states.push_back(Records::of(inst()));
             ++position;
@@ -519,6 +591,7 @@ TEST_F(Undo, RandomEditsUndosAndRedosMatchReplayingTheKeptEdits)
     EXPECT_GT(undos, 10);
     EXPECT_GT(redos, 3);
     EXPECT_GT(kept.size(), 10u);
+    EXPECT_GT(joined, 0);
     // Undo back to the start, redo to the end: the same states.
     while (position > 0)
     {
@@ -532,7 +605,8 @@ TEST_F(Undo, RandomEditsUndosAndRedosMatchReplayingTheKeptEdits)
 
     // The kept edits replayed on the project as opened give the same records.
     open();
-    for (const auto& e : kept)
-        apply(e);
+    for (const auto& run : kept)
+        for (const auto& e : run)
+            apply(e);
     EXPECT_TRUE(Records::of(inst()) == finalRecords);
 }

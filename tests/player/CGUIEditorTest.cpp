@@ -56,7 +56,7 @@ struct Bench
     {
         instrument.layoutXml = text;
         editor = std::make_unique<CGUIEditor>(&instrument);
-        editor->onDesignEdited = [this] { ++edits; };
+        editor->onDesignEdited = [this](const auto&, const auto&, const DesignEdit&) { ++edits; };
         editor->addToDesktop(0);
         editor->setVisible(true);
         CGUIEditorMask::setMenuRunner([this](juce::PopupMenu& menu) {

@@ -21,7 +21,7 @@ CGUIEditor::CGUIEditor(MInstrument* inst) : instrument(inst), player(inst)
     addAndMakeVisible(panel);
     addAndMakeVisible(player);
     addAndMakeVisible(mask);
-    reloadLayout();
+    reloadFromInstrument();
 }
 
 CGUIEditor::~CGUIEditor()
@@ -92,10 +92,45 @@ void CGUIEditor::storeLayout()
     player.writeLayout();
 }
 
-void CGUIEditor::designEdited()
+void CGUIEditor::reloadFromInstrument()
 {
+    reloadLayout();
+    lastDesign = captureDesign();
+}
+
+layout::PlayerDesign CGUIEditor::captureDesign() const
+{
+    layout::PlayerDesign design;
+    design.layoutText = player.designText();
+    design.themeColour = player.findColour(layout::kThemeColourId).getARGB();
+    if (instrument != nullptr)
+    {
+        design.backgroundFileName = instrument->backgroundFileName;
+        design.backgroundImage = layout::shareSkin(instrument->backgroundImage, &lastDesign);
+    }
+    return design;
+}
+
+void CGUIEditor::restoreDesign(const layout::PlayerDesign& design)
+{
+    if (instrument == nullptr || instrument->busy.load())
+        return;
+    instrument->layoutXml = design.layoutText;
+    instrument->params.themeColour = design.themeColour;
+    instrument->backgroundFileName = design.backgroundFileName;
+    instrument->backgroundImage = *design.backgroundImage;
+    reloadLayout();
+    lastDesign = design;
+}
+
+void CGUIEditor::designEdited(const DesignEdit& edit)
+{
+    layout::PlayerDesign now = captureDesign();
+    if (now == lastDesign)
+        return;
+    const layout::PlayerDesign before = std::exchange(lastDesign, now);
     if (onDesignEdited)
-        onDesignEdited();
+        onDesignEdited(before, lastDesign, edit);
 }
 
 bool CGUIEditor::importLayoutFile(const juce::File& file)
@@ -122,7 +157,7 @@ bool CGUIEditor::importLayoutFile(const juce::File& file)
     // The imported text is the instrument's layout as it stands; only the
     // document has changed.
     reloadLayout();
-    designEdited();
+    designEdited({ designedit::kImportLayout });
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "player/CPlayerGUI.h"
 #include "player/editor/CGUIEditorListener.h"
 #include "player/editor/CGUIEditorMask.h"
+#include "player/layout/PlayerDesign.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,10 +27,19 @@ public:
     // The document's hooks: before every save or export, and after every
     // open or new (message thread, no file job running).
     void writeLayoutToInstrument() { storeLayout(); }
-    void reloadFromInstrument() { reloadLayout(); }
+    // Also takes the design as it is then as the start of the next edit.
+    void reloadFromInstrument();
 
-    // Called after every edit of the design; the owner marks the document modified.
-    std::function<void()> onDesignEdited;
+    // Called after every edit that changed the design, with the design before
+    // and after it; the owner keeps both for undo and marks the document modified.
+    std::function<void(const layout::PlayerDesign& before, const layout::PlayerDesign& after, const DesignEdit& edit)>
+            onDesignEdited;
+
+    // The design as the controls, the player and the instrument hold it now.
+    layout::PlayerDesign captureDesign() const;
+    // Puts a captured design back: into the instrument, then read as after an
+    // open (the selection is cleared). Message thread, no file job running.
+    void restoreDesign(const layout::PlayerDesign& design);
 
     void relayout();
     void rebuildPanel();
@@ -53,7 +63,7 @@ public:
     void selectionChanged() override;
     void reloadLayout() override;
     void storeLayout() override;
-    void designEdited() override;
+    void designEdited(const DesignEdit& edit) override;
 
     void resized() override;
 
@@ -62,4 +72,6 @@ private:
     juce::PropertyPanel panel;
     CPlayerGUI player;
     CGUIEditorMask mask { player, *this };
+    // The design after the last edit, open or undo: what the next edit changes.
+    layout::PlayerDesign lastDesign;
 };

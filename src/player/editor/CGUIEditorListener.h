@@ -1,5 +1,7 @@
 #pragma once
 
+#include "player/editor/DesignEdit.h"
+
 // How the GUI editor's overlay and property rows talk back to the editor.
 class CGUIEditorListener
 {
@@ -15,6 +17,6 @@ public:
     virtual void reloadLayout() = 0;
     // Bring the instrument's layout text up to date.
     virtual void storeLayout() = 0;
-    // The design was edited (the document must be saved to keep it).
-    virtual void designEdited() = 0;
+    // The design was edited: one undo step, or part of the last one (see DesignEdit).
+    virtual void designEdited(const DesignEdit& edit) = 0;
 };

@@ -108,6 +108,7 @@ void CGUIEditorMask::mouseDown(const juce::MouseEvent& e)
 {
     grabKeyboardFocus();
     dragMode = dragModeAt(e.x, e.y);
+    nudgeControl = nullptr;
     if (dragMode != noDrag)
     {
         pressX = e.x;
@@ -148,6 +149,7 @@ void CGUIEditorMask::showActionMenu()
     // The preview controls never keep the focus: arrows must reach the overlay.
     grabKeyboardFocus();
     changed();
+    listener.designEdited({ chosen == kBringToFront ? designedit::kBringToFront : designedit::kSendToBack });
 }
 
 void CGUIEditorMask::showAddMenu(juce::Point<int> at)
@@ -166,6 +168,7 @@ void CGUIEditorMask::showAddMenu(juce::Point<int> at)
     player.addControl(std::move(control), newcontrol::kindFor((newcontrol::MenuId) chosen));
     select(raw);
     changed();
+    listener.designEdited({ designedit::kAddControl });
 }
 
 void CGUIEditorMask::deleteSelected()
@@ -176,6 +179,7 @@ void CGUIEditorMask::deleteSelected()
     select(nullptr);
     player.deleteControl(doomed);
     changed();
+    listener.designEdited({ designedit::kDeleteControl });
 }
 
 void CGUIEditorMask::moveSelectedTo(int x, int y)
@@ -204,12 +208,16 @@ void CGUIEditorMask::mouseDrag(const juce::MouseEvent& e)
     case moveControl: moveSelectedTo(ox + (mx - pressX), oy + (my - pressY)); break;
     default: break;
     }
+    // The step is recorded at mouse up.
     changed();
 }
 
 void CGUIEditorMask::mouseUp(const juce::MouseEvent&)
 {
-    dragMode = noDrag;
+    const int finished = std::exchange(dragMode, noDrag);
+    // A drag is one edit: it becomes a step when the button goes up.
+    if (finished != noDrag && selected != nullptr && selected->getBounds() != pressBounds)
+        listener.designEdited({ finished == moveControl ? designedit::kMoveControl : designedit::kResizeControl });
 }
 
 bool CGUIEditorMask::keyPressed(const juce::KeyPress& key)
@@ -217,8 +225,12 @@ bool CGUIEditorMask::keyPressed(const juce::KeyPress& key)
     if (selected == nullptr)
         return false;
     const auto mods = key.getModifiers();
+    // Shortcuts (undo, redo, save) reach the application's commands.
+    if (mods.isCtrlDown() || mods.isCommandDown())
+        return false;
     const bool plain = !mods.isShiftDown() && !mods.isCtrlDown() && !mods.isAltDown() && !mods.isCommandDown();
     const int code = key.getKeyCode();
+    juce::Component* const nudged = selected;
     bool edited = plain;
     if (plain && code == juce::KeyPress::leftKey)
         moveSelectedTo(selected->getX() - 1, selected->getY());
@@ -238,15 +250,25 @@ bool CGUIEditorMask::keyPressed(const juce::KeyPress& key)
     repaint();
     listener.controlChanged();
     if (edited)
-        listener.designEdited();
+        listener.designEdited({ designedit::kMoveControl, this, nudgeGesture(nudged) });
     return true;
+}
+
+int CGUIEditorMask::nudgeGesture(juce::Component* control)
+{
+    // Presses on the same control in quick succession are one move.
+    const juce::uint32 now = juce::Time::getMillisecondCounter();
+    if (control != nudgeControl || now - lastNudgeMs > kNudgeRunMs)
+        nudgeRun = designedit::newGesture();
+    nudgeControl = control;
+    lastNudgeMs = now;
+    return nudgeRun;
 }
 
 void CGUIEditorMask::changed()
 {
     repaint();
     listener.controlChanged();
-    listener.designEdited();
 }
 
 void CGUIEditorMask::paint(juce::Graphics& g)

@@ -38,6 +38,8 @@ public:
     // still selects it (so empty or stray controls stay reachable).
     static constexpr int kKeepInside = 4;
     static constexpr int kFallbackReach = 3;
+    // Arrow presses on one control this close together make one undo step.
+    static constexpr juce::uint32 kNudgeRunMs = 1000;
 
     CGUIEditorMask(CPlayerGUI& player, CGUIEditorListener& listener);
 
@@ -69,6 +71,7 @@ private:
     // Moves the selection, keeping part of it inside the player.
     void moveSelectedTo(int x, int y);
     void changed();
+    int nudgeGesture(juce::Component* control);
 
     CPlayerGUI& player;
     CGUIEditorListener& listener;
@@ -77,4 +80,9 @@ private:
     int pressX = 0;
     int pressY = 0;
     juce::Rectangle<int> pressBounds;
+    // The control the last arrow press moved (none after a press), when, and
+    // the gesture of that run.
+    juce::Component* nudgeControl = nullptr;
+    juce::uint32 lastNudgeMs = 0;
+    int nudgeRun = 0;
 };

@@ -60,12 +60,14 @@ struct RowMaker
     void range(int low, int high) { add(new CUIRangeProperty("range", control, low, high, editor)); }
     void colour(const char* name, int id)
     {
-        add(new ColourProperty(name, control, id, [&e = editor] { e.designEdited(); }));
+        add(new ColourProperty(name, control, id, [&e = editor](const ColourProperty& row) {
+            e.designEdited({ row.getName(), &row, row.getEditGesture() });
+        }));
     }
     void action()
     {
         auto* row = new CActionProperty("action", &control, editor.getInstrument());
-        row->onChange = [&e = editor] { e.designEdited(); };
+        row->onChange = [&e = editor, row] { e.designEdited({ row->getName() }); };
         add(row);
     }
     void note()
@@ -184,12 +186,12 @@ juce::Array<juce::PropertyComponent*> playerRows(CGUIEditor& editor)
     rows.add(new CBoundProperty("size", player, editor, true));
     rows.add(new CXMLProperty("XML", editor));
     // The preview paints with the instrument's theme, so it follows at once.
-    rows.add(new ColourProperty("theme color", player, kThemeColourId, [&editor, &player, instrument] {
+    rows.add(new ColourProperty("theme color", player, kThemeColourId, [&editor, &player, instrument](const ColourProperty& row) {
         // A file job may be reading the record: the next layout write carries it then.
         if (instrument != nullptr && !instrument->busy.load())
             instrument->params.themeColour = player.findColour(kThemeColourId).getARGB();
         player.repaint();
-        editor.designEdited();
+        editor.designEdited({ designedit::kChangeTheme, &row, row.getEditGesture() });
     }));
     rows.add(new CGUITextProperty("website", player, editor));
     return rows;

@@ -38,5 +38,5 @@ void CBoundProperty::setText(const juce::String& text)
     }
     listener.playerChanged();
     listener.controlChanged();
-    listener.designEdited();
+    listener.designEdited({ sizeMode ? designedit::kChangeSize : getName() });
 }

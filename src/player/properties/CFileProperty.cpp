@@ -45,6 +45,6 @@ bool CFileProperty::chooseFile(const juce::File& file)
     instrument.backgroundImage.assign(bytes, bytes + picked.bytes.getSize());
     listener.playerChanged();
     refresh();
-    listener.designEdited();
+    listener.designEdited({ designedit::kChangeSkin });
     return true;
 }

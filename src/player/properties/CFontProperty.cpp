@@ -32,5 +32,5 @@ void CFontProperty::setIndex(int index)
         // Keeps the height the size row shows and property 7 stores.
         label.setFont(juce::Font(chosen, label.getFont().getHeight(), juce::Font::plain));
     guirow::set(label, layout::PropertyId::fontName, chosen);
-    listener.designEdited();
+    listener.designEdited({ getName() });
 }

@@ -17,5 +17,5 @@ void CGUITextProperty::setText(const juce::String& text)
     if (text == player.getWebsite())
         return;
     player.setWebsite(text);
-    listener.designEdited();
+    listener.designEdited({ getName() });
 }

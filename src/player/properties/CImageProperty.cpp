@@ -126,6 +126,6 @@ bool CImageProperty::chooseFile(const juce::File& file)
     player.pruneImages();
     refresh();
     listener.controlChanged();
-    listener.designEdited();
+    listener.designEdited({ getName() });
     return true;
 }

@@ -25,5 +25,5 @@ void CJustificationProperty::setIndex(int index)
     const int value = index == 1 ? kRight : index == 2 ? kCentred : kLeft;
     label.setJustificationType(juce::Justification(value));
     guirow::set(label, layout::PropertyId::justification, value);
-    listener.designEdited();
+    listener.designEdited({ getName() });
 }

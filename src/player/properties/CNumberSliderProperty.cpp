@@ -22,5 +22,5 @@ void CNumberSliderProperty::setValue(double value)
         return;
     write(number);
     listener.controlChanged();
-    listener.designEdited();
+    listener.designEdited({ getName() });
 }

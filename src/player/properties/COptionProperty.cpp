@@ -39,5 +39,5 @@ void COptionProperty::setState(bool on)
     guirow::set(control, layout::PropertyId::option, on);
     refresh();
     listener.controlChanged();
-    listener.designEdited();
+    listener.designEdited({ getName() });
 }

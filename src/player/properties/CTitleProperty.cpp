@@ -23,5 +23,5 @@ void CTitleProperty::setText(const juce::String& text)
     else if (auto* label = dynamic_cast<juce::Label*>(&control))
         label->setText(text, juce::dontSendNotification);
     guirow::set(control, layout::PropertyId::text, text);
-    listener.designEdited();
+    listener.designEdited({ getName() });
 }

@@ -33,6 +33,16 @@ void CUIRangeProperty::refresh()
         slider.showRange(meter->getLowest(), meter->getHighest());
 }
 
+void CUIRangeProperty::sliderDragStarted(juce::Slider*)
+{
+    dragGesture = designedit::newGesture();
+}
+
+void CUIRangeProperty::sliderDragEnded(juce::Slider*)
+{
+    dragGesture = 0;
+}
+
 void CUIRangeProperty::sliderValueChanged(juce::Slider*)
 {
     applyRange(juce::roundToInt(slider.getMinValue()), juce::roundToInt(slider.getMaxValue()));
@@ -61,5 +71,5 @@ void CUIRangeProperty::applyRange(int low, int high)
         meter->repaint();
     }
     guirow::set(control, layout::PropertyId::range, juce::String(low) + "," + juce::String(high));
-    listener.designEdited();
+    listener.designEdited({ getName(), this, dragGesture });
 }

@@ -25,8 +25,12 @@ public:
 
 private:
     void sliderValueChanged(juce::Slider*) override;
+    void sliderDragStarted(juce::Slider*) override;
+    void sliderDragEnded(juce::Slider*) override;
 
     juce::Component& control;
     CGUIEditorListener& listener;
     CRangeSlider slider;
+    // The changes of one drag make one undo step.
+    int dragGesture = 0;
 };

@@ -2,9 +2,12 @@
 
 #include "player/properties/ColourPropEditorComponent.h"
 
+#include "player/editor/DesignEdit.h"
+
 #include <juce_gui_extra/juce_gui_extra.h>
 
-ColourProperty::ColourProperty(const juce::String& name, juce::Component& t, int id, std::function<void()> changed)
+ColourProperty::ColourProperty(const juce::String& name, juce::Component& t, int id,
+                               std::function<void(const ColourProperty&)> changed)
     : juce::PropertyComponent(name, kRowHeight), target(t), colourId(id), onChange(std::move(changed))
 {
     editor = std::make_unique<ColourPropEditorComponent>(*this);
@@ -23,7 +26,12 @@ void ColourProperty::setValue(juce::Colour colour)
     target.getProperties().set(juce::String(colourId + 100), juce::String::toHexString((int) colour.getARGB()));
     target.repaint();
     if (onChange)
-        onChange();
+        onChange(*this);
+}
+
+void ColourProperty::startEditGesture()
+{
+    editGesture = designedit::newGesture();
 }
 
 void ColourProperty::refresh()
@@ -95,6 +103,7 @@ private:
 
 void ColourProperty::ColourPropEditorComponent::mouseDown(const juce::MouseEvent&)
 {
+    owner.startEditGesture();
     auto popup = std::make_unique<ColourSelectorComp>(shown, *this);
     juce::CallOutBox::launchAsynchronously(std::move(popup), getScreenBounds(), nullptr);
 }

@@ -14,10 +14,16 @@ public:
     static constexpr int kSelectorWidth = 300;
     static constexpr int kSelectorHeight = 400;
 
-    ColourProperty(const juce::String& name, juce::Component& target, int colourId, std::function<void()> onChange);
+    // onChange gets the row after each change the user made.
+    ColourProperty(const juce::String& name, juce::Component& target, int colourId,
+                   std::function<void(const ColourProperty&)> onChange);
 
     juce::Colour getValue() const;
     void setValue(juce::Colour colour);
+
+    // The changes made in one opening of the colour selector are one edit.
+    int getEditGesture() const { return editGesture; }
+    void startEditGesture();
 
     void refresh() override;
     void resized() override;
@@ -27,6 +33,7 @@ public:
 private:
     juce::Component& target;
     int colourId;
-    std::function<void()> onChange;
+    std::function<void(const ColourProperty&)> onChange;
+    int editGesture = 0;
     std::unique_ptr<ColourPropEditorComponent> editor;
 };
