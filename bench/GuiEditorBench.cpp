@@ -151,7 +151,7 @@ void BM_RecordArrowPressStep(benchmark::State& state)
         f.editor->getMask().keyPressed(keys[press++ % 2]);
     }
     state.counters["steps"] = (double) f.history.stepCount();
-    state.counters["layout_bytes"] = (double) f.editor->captureDesign().layoutText.size();
+    state.counters["layout_bytes"] = (double) f.editor->captureDesign().layoutText().size();
 }
 BENCHMARK(BM_RecordArrowPressStep)->Unit(benchmark::kMillisecond);
 

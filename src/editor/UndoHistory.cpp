@@ -23,12 +23,10 @@ void keepUnrecordedFields(InstrumentParams& params, const InstrumentParams& from
     params.themeColour = from.themeColour;
 }
 
-// A skin counts in the steps that change it; the steps in between share it.
+// What a design step holds apart from the parts it shares with others.
 size_t designBytes(const UndoStep::DesignChange& change)
 {
-    const bool oneSkin = change.before.backgroundImage == change.after.backgroundImage;
-    return change.before.byteSize() + change.after.byteSize()
-           - (oneSkin ? 2 * change.after.backgroundImage->size() : 0);
+    return change.before.ownBytes() + change.after.ownBytes();
 }
 
 // Group selection is playing state (and not an undo step).
@@ -92,6 +90,7 @@ void UndoHistory::reset()
     savedPosition = 0;
     sampleBytes = 0;
     designMayJoin = false;
+    sharedParts.clear();
     discardKept();
     takeShadow();
 }
@@ -160,6 +159,7 @@ bool UndoHistory::record(int gesture)
         savedPosition = -1;
         sampleBytes = 0;
         designMayJoin = false;
+        sharedParts.clear();
         discardKept();
         takeShadow();
         return false;
@@ -214,15 +214,21 @@ bool UndoHistory::recordDesign(const layout::PlayerDesign& before, const layout:
         step->name = std::move(name);
         step->design = UndoStep::DesignChange { before, after, source, gesture };
         step->sampleBytes = designBytes(*step->design);
+        countShared(step->design->before, 1);
+        countShared(step->design->after, 1);
         push(std::move(step));
         designMayJoin = true;
         return true;
     }
     sampleBytes -= last->sampleBytes;
+    countShared(last->design->after, -1);
     last->design->after = after;
+    countShared(last->design->after, 1);
     if (last->design->before == last->design->after)
     {
         // Back where the gesture started: nothing to undo.
+        countShared(last->design->before, -1);
+        countShared(last->design->after, -1);
         steps.pop_back();
         --position;
         designMayJoin = false;
@@ -232,6 +238,31 @@ bool UndoHistory::recordDesign(const layout::PlayerDesign& before, const layout:
     sampleBytes += last->sampleBytes;
     trim();
     return true;
+}
+
+void UndoHistory::countShared(const layout::PlayerDesign& design, int change)
+{
+    design.forEachSharedPart([&](const void* part, size_t bytes) {
+        auto& entry = sharedParts[part];
+        if (entry == 0 && change > 0)
+            sampleBytes += bytes;
+        entry += change;
+        if (entry == 0)
+        {
+            sampleBytes -= bytes;
+            sharedParts.erase(part);
+        }
+    });
+}
+
+void UndoHistory::forget(UndoStep& step)
+{
+    sampleBytes -= step.sampleBytes;
+    if (step.design)
+    {
+        countShared(step.design->before, -1);
+        countShared(step.design->after, -1);
+    }
 }
 
 void UndoHistory::join(UndoStep& into, UndoStep& later)
@@ -397,7 +428,7 @@ void UndoHistory::push(std::unique_ptr<UndoStep> step)
     // A new edit after undoing drops the steps that could have been redone.
     while (steps.size() > position)
     {
-        sampleBytes -= steps.back()->sampleBytes;
+        forget(*steps.back());
         steps.pop_back();
     }
     if (savedPosition > (long) position)
@@ -416,7 +447,7 @@ void UndoHistory::trim()
 
 void UndoHistory::dropOldest()
 {
-    sampleBytes -= steps.front()->sampleBytes;
+    forget(*steps.front());
     steps.pop_front();
     --position;
     savedPosition = savedPosition > 0 ? savedPosition - 1 : -1;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class MInstrument;
@@ -98,6 +99,10 @@ private:
     static void join(UndoStep& into, UndoStep& later);
     void dropOldest();
     void trim();
+    // Takes a step's kept bytes off the count.
+    void forget(UndoStep& step);
+    // Counts each part designs share once, while any step holds it.
+    void countShared(const layout::PlayerDesign& design, int change);
     void discardKept();
 
     MInstrument& instrument;
@@ -111,6 +116,8 @@ private:
     // until anything else happens.
     bool designMayJoin = false;
     DesignRestorer restoreDesign;
+    // How many designs in the steps hold each shared part (see countShared).
+    std::unordered_map<const void*, int> sharedParts;
     std::vector<std::unique_ptr<SampleGroup>> pendingGroups;
     std::vector<std::unique_ptr<SampleZone>> pendingZones;
 };

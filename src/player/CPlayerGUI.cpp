@@ -99,7 +99,6 @@ void CPlayerGUI::loadLayout()
     loadBackground();
     if (instrument == nullptr)
         return;
-    loadedText = instrument->layoutXml;
 
     PlayerLayout layout;
     const LayoutReadResult result = readLayout(instrument->layoutXml, layout);
@@ -137,12 +136,6 @@ void CPlayerGUI::rememberUnchangedState()
 {
     unchangedText = layout::writeLayout(currentLayout());
     unchangedTheme = findColour(kThemeColourId).getARGB();
-}
-
-std::string CPlayerGUI::designText() const
-{
-    std::string text = layout::writeLayout(currentLayout());
-    return text == unchangedText ? loadedText : text;
 }
 
 bool CPlayerGUI::hasDesignChanged() const

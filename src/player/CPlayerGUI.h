@@ -36,10 +36,6 @@ public:
     // show, such as a new skin of the same size).
     void markDesignChanged() { designChanged = true; }
     bool hasDesignChanged() const;
-    // The layout text the design stands for: the text loadLayout read while
-    // the controls are as it left them (so an untouched or unreadable layout
-    // keeps its bytes), otherwise the text writeLayout would write.
-    std::string designText() const;
     // The last loadLayout found the layout unreadable.
     bool lastReadFailed() const { return readFailed; }
 
@@ -102,8 +98,6 @@ private:
     bool designChanged = false;
     // The layout as written right after loadLayout, and the theme then.
     std::string unchangedText;
-    // The instrument's layout text as loadLayout read it.
-    std::string loadedText;
     juce::uint32 unchangedTheme = 0;
     bool readFailed = false;
 

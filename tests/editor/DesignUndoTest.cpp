@@ -150,9 +150,15 @@ protected:
     std::deque<int> menuAnswers;
 };
 
+// The design as a save would store it, byte for byte.
+bool sameDesign(const PlayerDesign& a, const PlayerDesign& b)
+{
+    return a.layoutText() == b.layoutText() && a.themeColour == b.themeColour && a.sameSkin(b);
+}
+
 std::string describe(const PlayerDesign& d)
 {
-    return d.layoutText + " theme " + std::to_string(d.themeColour) + " skin " + d.backgroundFileName + " "
+    return d.layoutText() + " theme " + std::to_string(d.themeColour) + " skin " + d.backgroundFileName + " "
            + std::to_string(d.backgroundImage->size());
 }
 } // namespace
@@ -223,14 +229,14 @@ TEST_F(DesignUndo, EveryKindOfDesignEditComesBackAndGoesAgain)
         c.edit();
         editortest::pump(10);
         const PlayerDesign after = gui().captureDesign();
-        ASSERT_FALSE(after == before) << "the edit changed nothing";
+        ASSERT_FALSE(sameDesign(after, before)) << "the edit changed nothing";
         EXPECT_TRUE(main().isModified());
         EXPECT_EQ(main().getUndoHistory().stepCount(), 1u) << "one edit, one step";
         EXPECT_EQ(commandName(commands::undo), juce::String("Undo ") + c.step);
 
         main().performCommand(commands::undo);
         editortest::pump(10);
-        EXPECT_TRUE(gui().captureDesign() == before) << describe(gui().captureDesign()) << "\nvs\n" << describe(before);
+        EXPECT_TRUE(sameDesign(gui().captureDesign(), before)) << describe(gui().captureDesign()) << "\nvs\n" << describe(before);
         EXPECT_EQ(gui().getPlayer().getBounds(), playerBefore);
         EXPECT_EQ(gui().getMask().getBounds().getWidth(), playerBefore.getWidth()) << "the editor is laid out again";
         EXPECT_FALSE(main().isModified()) << "back at the opened state";
@@ -241,7 +247,7 @@ TEST_F(DesignUndo, EveryKindOfDesignEditComesBackAndGoesAgain)
 
         main().performCommand(commands::redo);
         editortest::pump(10);
-        EXPECT_TRUE(gui().captureDesign() == after) << describe(gui().captureDesign()) << "\nvs\n" << describe(after);
+        EXPECT_TRUE(sameDesign(gui().captureDesign(), after)) << describe(gui().captureDesign()) << "\nvs\n" << describe(after);
         EXPECT_TRUE(main().isModified());
         EXPECT_EQ(gui().getPanel().getSectionNames()[0], "Player") << "the panel is rebuilt";
     }
@@ -309,7 +315,7 @@ TEST_F(DesignUndo, ArrowRunsDragsAndColourPopupsAreOneStepEach)
 
     while (main().canUndo())
         main().undo();
-    EXPECT_TRUE(gui().captureDesign() == start);
+    EXPECT_TRUE(sameDesign(gui().captureDesign(), start));
 }
 
 TEST_F(DesignUndo, DesignAndWorkspaceStepsShareOneOrder)
@@ -333,14 +339,14 @@ TEST_F(DesignUndo, DesignAndWorkspaceStepsShareOneOrder)
 
     EXPECT_EQ(commandName(commands::undo), "Undo Change Theme");
     main().undo();
-    EXPECT_TRUE(gui().captureDesign() == design1);
+    EXPECT_TRUE(sameDesign(gui().captureDesign(), design1));
     EXPECT_EQ(zoneKey(), key0 + 1);
     EXPECT_EQ(commandName(commands::undo), "Undo Move Zone");
     main().undo();
     EXPECT_EQ(zoneKey(), key0);
-    EXPECT_TRUE(gui().captureDesign() == design1) << "a workspace undo leaves the design";
+    EXPECT_TRUE(sameDesign(gui().captureDesign(), design1)) << "a workspace undo leaves the design";
     main().undo();
-    EXPECT_TRUE(gui().captureDesign() == design0);
+    EXPECT_TRUE(sameDesign(gui().captureDesign(), design0));
     EXPECT_FALSE(main().isModified());
 
     // The theme colour is the design's: a workspace undo or redo never takes it back.
@@ -391,11 +397,10 @@ TEST_F(DesignUndo, DesignSnapshotsCountAgainstTheByteLimit)
     UndoHistory history(instrument);
     int restored = -1;
     history.setDesignRestorer([&](const PlayerDesign& d) { restored = (int) d.themeColour; });
-    // Skins of 16 MB each: a step holds its before and after skin.
+    // Skins of 16 MB each; consecutive steps share one.
     constexpr size_t skinBytes = size_t { 16 } << 20;
     PlayerDesign previous;
-    previous.layoutText = "<player/>";
-    for (uint32_t i = 1; i <= 12; ++i)
+    for (uint32_t i = 1; i <= 18; ++i)
     {
         PlayerDesign next = previous;
         next.themeColour = i;
@@ -404,16 +409,16 @@ TEST_F(DesignUndo, DesignSnapshotsCountAgainstTheByteLimit)
         EXPECT_LE(history.keptSampleBytes(), UndoHistory::kMaxSampleBytes);
         previous = next;
     }
-    EXPECT_GE(history.keptSampleBytes(), 2 * skinBytes);
-    EXPECT_LE(history.stepCount(), 8u) << "the oldest skins went";
-    EXPECT_GT(history.stepCount(), 4u);
+    EXPECT_GE(history.keptSampleBytes(), 12 * skinBytes);
+    EXPECT_LT(history.stepCount(), 18u) << "the oldest skins went";
+    EXPECT_GE(history.stepCount(), 12u) << "a skin two steps share counts once";
     history.undo();
-    EXPECT_EQ(restored, 11);
+    EXPECT_EQ(restored, 17);
     history.redo();
-    EXPECT_EQ(restored, 12);
+    EXPECT_EQ(restored, 18);
 
-    // A theme change shares the skin: it costs its texts only, and many of
-    // them keep the steps up to the step limit.
+    // Theme changes share the skin: the step limit, not the bytes, bounds them,
+    // and once the skin changes are gone one skin is left to count.
     for (uint32_t i = 0; i < UndoHistory::kMaxSteps; ++i)
     {
         PlayerDesign themed = previous;
@@ -422,7 +427,8 @@ TEST_F(DesignUndo, DesignSnapshotsCountAgainstTheByteLimit)
         previous = themed;
     }
     EXPECT_EQ(history.stepCount(), UndoHistory::kMaxSteps);
-    EXPECT_LT(history.keptSampleBytes(), size_t { 1 } << 20);
+    EXPECT_GE(history.keptSampleBytes(), skinBytes);
+    EXPECT_LT(history.keptSampleBytes(), skinBytes + (size_t { 1 } << 20));
 }
 
 TEST_F(DesignUndo, UndoKeysWorkInTheGuiEditorWindow)

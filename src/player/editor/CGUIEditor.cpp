@@ -79,6 +79,9 @@ void CGUIEditor::reloadLayout()
 {
     mask.select(nullptr);
     player.loadLayout();
+    readDesign = layout::PlayerDesign::fromLayout(player.currentLayout(), &lastDesign);
+    if (instrument != nullptr)
+        readDesign.readText = std::make_shared<const std::string>(instrument->layoutXml);
     // The preview's controls never take the focus: the arrows belong to the overlay.
     for (auto* control : player.getControls())
         control->setWantsKeyboardFocus(false);
@@ -100,8 +103,10 @@ void CGUIEditor::reloadFromInstrument()
 
 layout::PlayerDesign CGUIEditor::captureDesign() const
 {
-    layout::PlayerDesign design;
-    design.layoutText = player.designText();
+    layout::PlayerDesign design = layout::PlayerDesign::fromLayout(player.currentLayout(), &lastDesign);
+    // As read, the layout keeps the text it was read from.
+    if (design.sameLayout(readDesign))
+        design.readText = readDesign.readText;
     design.themeColour = player.findColour(layout::kThemeColourId).getARGB();
     if (instrument != nullptr)
     {
@@ -115,12 +120,12 @@ void CGUIEditor::restoreDesign(const layout::PlayerDesign& design)
 {
     if (instrument == nullptr || instrument->busy.load())
         return;
-    instrument->layoutXml = design.layoutText;
+    instrument->layoutXml = design.layoutText();
     instrument->params.themeColour = design.themeColour;
     instrument->backgroundFileName = design.backgroundFileName;
     instrument->backgroundImage = *design.backgroundImage;
     reloadLayout();
-    lastDesign = design;
+    lastDesign = captureDesign();
 }
 
 void CGUIEditor::designEdited(const DesignEdit& edit)

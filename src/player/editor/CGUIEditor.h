@@ -74,4 +74,6 @@ private:
     CGUIEditorMask mask { player, *this };
     // The design after the last edit, open or undo: what the next edit changes.
     layout::PlayerDesign lastDesign;
+    // The layout as last read from the instrument, with the text it was read from.
+    layout::PlayerDesign readDesign;
 };
