@@ -267,7 +267,31 @@ template <int Quality, bool Int16, bool Mono>
 struct MDSVoice::StreamReader
 {
     MDSVoice& v;
+
+    static constexpr bool kStreams = true;
+    static constexpr bool kRuns = Quality >= 0 && Quality <= 2;
+    static constexpr int kQuality = Quality;
+    static constexpr bool kInt16 = Int16;
+    static constexpr bool kMono = Mono;
+
     void read(float& l, float& r) noexcept { v.readStream<Quality, Int16, Mono>(v.increment, l, r); }
+
+    // The preload or the buffer in use, while the stream position lies in it.
+    voicedetail::RunWindow window() const noexcept
+    {
+        const double b = (double) v.bufferFrames;
+        const int region = v.bufferIndex;
+        const double origin = region < 0 ? 0.0 : (region == 0 ? b : 2.0 * b);
+        const double x = v.streamPosition;
+        if (!(x >= origin && x < origin + b))
+            return {};
+        const int64_t last = region < 0 ? v.lastFrame : v.bufferLast;
+        const void* frames = region < 0 ? v.data : v.bufferData(region);
+        if (frames == nullptr)
+            return {};
+        return { frames, v.stride, origin, origin + 1.0, origin + (double) (last - 1), origin + b };
+    }
+    double& cursor() noexcept { return v.streamPosition; }
     // Frame and fraction of the stream position when its four frames lie inside
     // the preload or the current buffer and it falls between frames.
     ORVEL_VOICE_INLINE bool tapsHere(voicesimd::Taps& taps, float& f) const noexcept

@@ -3,6 +3,7 @@
 
 #include "engine/MInstrumentPlaybackLimits.h"
 #include "engine/MVoice.h"
+#include "engine/MVoiceSimd.h"
 #include "model/MInstrument.h"
 #include "platform/Platform.h"
 
@@ -39,7 +40,17 @@ static_assert(rowCount == playbacklimits::kSpanRows);
 void mixInto(float* ORVEL_RESTRICT out, const float* ORVEL_RESTRICT voice, const float* ORVEL_RESTRICT master,
              const float* ORVEL_RESTRICT pan, int count) noexcept
 {
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+#if ORVEL_VOICE_SSE2
+    // Once per voice and sample: four at a time, each rounded as below.
+    for (; i + 3 < count; i += 4)
+    {
+        const __m128 mixed = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(voice + i), _mm_loadu_ps(master + i)),
+                                        _mm_loadu_ps(pan + i));
+        _mm_storeu_ps(out + i, _mm_add_ps(_mm_loadu_ps(out + i), mixed));
+    }
+#endif
+    for (; i < count; ++i)
         out[i] += voice[i] * master[i] * pan[i];
 }
 
@@ -189,12 +200,14 @@ void MInstrument::renderSpan(float* const* outputs, int outputCount, int from, i
         row[r] = spanScratch.data() + r * kSpan;
 
     // Per-sample control values, in the order of the per-sample steps.
+    bool bendSteady = true;
     for (int i = 0; i < length; ++i)
     {
         // Pitch bend and master gain smoothing.
         const bool differed = bendRatio != bendTarget;
         stepTowards(bendRatio, bendTarget);
         bendMoving = differed;
+        bendSteady = bendSteady && !differed;
         stepTowards(masterGain, masterGainTarget);
         // LFO and its expression or pan destination.
         advanceLfo();
@@ -208,7 +221,8 @@ void MInstrument::renderSpan(float* const* outputs, int outputCount, int from, i
 
     float* mainLeft = outputCount > 0 && outputs[0] != nullptr ? outputs[0] + from : row[rowSilentRight];
     float* mainRight = outputCount > 1 && outputs[1] != nullptr ? outputs[1] + from : row[rowSilentRight];
-    const VoiceSpanInput input { row[rowBend], row[rowBendMoving], row[rowLfo], params.lfoDepth, params.lfoDest };
+    const VoiceSpanInput input { row[rowBend], row[rowBendMoving], row[rowLfo], params.lfoDepth, params.lfoDest,
+                                 bendSteady };
     const float* master = row[rowMaster];
     const float* panLeft = row[rowPanLeft];
     const float* panRight = row[rowPanRight];
@@ -233,7 +247,7 @@ void MInstrument::renderSpan(float* const* outputs, int outputCount, int from, i
                 }
             }
             const VoiceSpanInput part { input.bendRatio + done, input.bendMoving + done, input.lfoValue + done,
-                                        input.lfoDepth, input.lfoDest };
+                                        input.lfoDepth, input.lfoDest, input.bendSteady };
             const int got = v->renderSpan(part, length - done, voiceLeft, voiceRight);
             mixInto(mainLeft + done, voiceLeft, master + done, panLeft + done, got);
             mixInto(mainRight + done, voiceRight, master + done, panRight + done, got);

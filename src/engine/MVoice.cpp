@@ -30,7 +30,10 @@ int sourceStride(const SampleZone* z) noexcept
 }
 } // namespace
 
-MVoice::MVoice(MInstrument* owner) : instrument(owner) {}
+MVoice::MVoice(MInstrument* owner) : instrument(owner)
+{
+    voicerun::activePath(); // detects the processor here rather than on the audio thread
+}
 
 MVoice::~MVoice() = default;
 

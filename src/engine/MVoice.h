@@ -14,6 +14,7 @@ struct VoiceSpanInput
     const float* lfoValue;     // LFO output of each sample
     float lfoDepth;            // constant across the span
     int32_t lfoDest;           // constant across the span
+    bool bendSteady = false;   // no sample of the span has bendMoving set
 };
 
 // Plays one zone held in memory: interpolated reading, envelope, gains, glide.

@@ -8,10 +8,12 @@
 #include "engine/MVoiceKernels.h"
 #include "engine/MVoiceSimd.h"
 #include "engine/PitchTables.h"
+#include "engine/VoiceRunKernel.h"
 #include "model/SampleZone.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace voiceconst
 {
@@ -59,6 +61,34 @@ inline void MVoice::updateIncrement(float bend, float lfo, float lfoDepth, int32
 
 namespace voicedetail
 {
+// Where a reader can serve a run of samples from one block of frames: reader
+// positions in [readFrom, readBelow) have all four frames inside `data`, at
+// frame (position - origin). A streaming reader also stays in that block while
+// its position is below advanceBelow. No `data`: no run can start here.
+struct RunWindow
+{
+    const void* data = nullptr;
+    int32_t stride = 2;
+    double origin = 0.0;
+    double readFrom = 0.0, readBelow = 0.0;
+    double advanceBelow = 0.0;
+};
+
+// Samples per pass of the run loops: their per-sample values stay in the cache.
+constexpr int kRunChunk = 128;
+
+inline void fill(float* to, int count, float value) noexcept
+{
+    int i = 0;
+#if ORVEL_VOICE_SSE2
+    const __m128 four = _mm_set1_ps(value);
+    for (; i + 3 < count; i += 4)
+        _mm_storeu_ps(to + i, four);
+#endif
+    for (; i < count; ++i)
+        to[i] = value;
+}
+
 inline void smoothGain(double& gain, float target) noexcept
 {
     const double distance = (double) target - gain;
@@ -281,9 +311,172 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
         return c;
     };
 
+    // A run of plain samples (no fade end, end of sample, loop wrap or change of
+    // block, gains settled): the control values of the whole run first, each in
+    // a short loop of its own, then the kernel over the run. Exactly the values
+    // of `step` and the reads below; returns how many samples it rendered.
+    const double endBefore = k.loopUntilEnd ? std::min(k.loopEnd, k.sampleEnd) : k.sampleEnd;
+    const bool pitchSteady = in.bendSteady && !lfoOn;
+    auto plainChunk = [&](int s, int most) ORVEL_VOICE_INLINE_LAMBDA -> int
+    {
+        const voicedetail::RunWindow w = frames.window();
+        if (w.data == nullptr)
+            return 0;
+        alignas(32) double where[voicedetail::kRunChunk];
+        alignas(32) float env[voicedetail::kRunChunk];
+        double posAt[voicedetail::kRunChunk], incAt[voicedetail::kRunChunk];
+
+        // Pitch and position; the read position is the one before the advance.
+        double pos = h.pos, inc = h.inc;
+        double cursor = 0.0;
+        if constexpr (Reader::kStreams)
+            cursor = frames.cursor();
+        const double readFrom = w.readFrom, readBelow = w.readBelow, origin = w.origin;
+        const double advanceBelow = w.advanceBelow, end = endBefore;
+        int n = 0;
+        if (pitchSteady)
+        {
+            // The increment stays as it is: only the position moves.
+            for (; n < most; ++n)
+            {
+                const double readAt = Reader::kStreams ? cursor : pos;
+                const double next = pos + inc;
+                if (!(readAt >= readFrom) || !(readAt < readBelow) || !(next < end))
+                    break;
+                if constexpr (Reader::kStreams)
+                {
+                    const double advanced = cursor + inc;
+                    if (!(advanced < advanceBelow))
+                        break;
+                    cursor = advanced;
+                    where[n] = readAt - origin;
+                }
+                else
+                {
+                    where[n] = readAt;
+                }
+                posAt[n] = pos;
+                incAt[n] = inc;
+                pos = next;
+            }
+        }
+        else
+        {
+            for (; n < most; ++n)
+            {
+                const double readAt = Reader::kStreams ? cursor : pos;
+                if (!(readAt >= readFrom) || !(readAt < readBelow))
+                    break;
+                double nextInc = inc;
+                if (bendMoving[s + n] != 0.0f || lfoOn)
+                {
+                    float ratio = bendRatio[s + n] * glide;
+                    if (lfoDest == 1)
+                        ratio *= semitonesToRatio(lfoValue[s + n] * lfoDepth);
+                    nextInc = base * ratio;
+                }
+                const double next = pos + nextInc;
+                if (!(next < end))
+                    break;
+                if constexpr (Reader::kStreams)
+                {
+                    // The stream advances by the increment of the read.
+                    const double advanced = cursor + inc;
+                    if (!(advanced < advanceBelow))
+                        break;
+                    cursor = advanced;
+                }
+                where[n] = readAt - origin;
+                posAt[n] = pos;
+                incAt[n] = inc;
+                pos = next;
+                inc = nextInc;
+            }
+        }
+
+        // Envelope; a fade that ends cuts the run before that sample.
+        int plain = n;
+        float e = h.env;
+        bool attack = h.attack;
+        if (release)
+        {
+            plain = 0;
+            if (!releaseFromZero)
+                for (; plain < n; ++plain)
+                {
+                    e += (kReleaseTarget - e) * releaseCoef;
+                    if (e <= 0.0f)
+                        break;
+                    env[plain] = e;
+                }
+        }
+        else
+        {
+            int m = 0;
+            for (; m < n && attack; ++m)
+            {
+                e += (kAttackTarget - e) * k.attackCoef;
+                if (e > 1.0f)
+                {
+                    e = 1.0f;
+                    attack = false;
+                }
+                env[m] = e;
+            }
+            if (k.decayCoef != 0.0f)
+                for (; m < n; ++m)
+                {
+                    const float next = e + (k.sustainGain - e) * k.decayCoef;
+                    env[m] = next;
+                    if (next == e)
+                    {
+                        ++m; // settled: every further step gives the same value
+                        break;
+                    }
+                    e = next;
+                }
+            voicedetail::fill(env + m, n - m, e);
+        }
+        if (plain == 0)
+            return 0;
+        if (plain < n)
+        {
+            pos = posAt[plain];
+            inc = incAt[plain];
+            cursor = where[plain] + w.origin; // exact: the difference was exact
+        }
+        h.pos = pos;
+        h.inc = inc;
+        h.env = env[plain - 1];
+        h.attack = attack;
+        if constexpr (Reader::kStreams)
+            frames.cursor() = cursor;
+
+        const VoiceRun run { w.data, w.stride, where, env, k.targetLeft, k.targetRight, plain, left + s, right + s };
+        voicerun::kernel(Reader::kQuality, Reader::kInt16, Reader::kMono)(run);
+        return plain;
+    };
+
     int s = 0;
     while (s < count)
     {
+        if constexpr (Reader::kRuns)
+        {
+            if (!h.gainsMoving)
+            {
+                while (s < count)
+                {
+                    const int most = std::min(voicedetail::kRunChunk, count - s);
+                    const int done = plainChunk(s, most);
+                    s += done;
+                    if (done < most)
+                        break;
+                }
+                if (s >= count)
+                    break;
+            }
+        }
+
         // Two samples at once unless the fade ends or the voice finishes at the first.
         if (s + 1 < count)
         {
@@ -414,7 +607,21 @@ struct MVoice::MemoryReader
     int32_t stride = v.stride;
     int64_t lastFrame = v.lastFrame;
 
+    static constexpr bool kStreams = false;
+    static constexpr bool kRuns = Quality >= 0 && Quality <= 2;
+    static constexpr int kQuality = Quality;
+    static constexpr bool kInt16 = Int16;
+    static constexpr bool kMono = Mono;
+
     void read(float& l, float& r) const noexcept { v.readMemory<Quality, Int16, Mono>(v.position, l, r); }
+
+    voicedetail::RunWindow window() const noexcept
+    {
+        if (data == nullptr)
+            return {};
+        return { data, stride, 0.0, 1.0, (double) (lastFrame - 1), std::numeric_limits<double>::infinity() };
+    }
+    double& cursor() noexcept { return v.position; } // unused: memory reads at the voice position
 
     // The same values as readMemory; away from the ends the vector kernels.
     ORVEL_VOICE_INLINE voicesimd::Lanes readLanes(double position, double) const noexcept

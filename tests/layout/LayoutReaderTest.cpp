@@ -294,6 +294,8 @@ TEST(LayoutReader, FailuresNameTheProblem)
           "character that XML does not allow at byte 18" },
         { "processing instruction", "<player><label/><?x?>text</player>", kFormatErrorTitle,
           "processing instruction, which layouts never use at byte 16" },
+        { "tags inside quotes", "<player><knob a\"><a x=\"1\"><a><a><a><a>\"/></player>", kFormatErrorTitle,
+          "\"<\" inside a quoted value at byte 17" },
         { "zero reference", "<player><label 8=\"&#0;\"/></player>", kFormatErrorTitle, "does not allow" },
         { "negative count", layoutText("<1>-1.ABCD</1>", "<fader 1=\"1\"/>"), kFormatErrorTitle, "negative" },
         { "oversized count", layoutText("<1>100000.ABCD</1>", "<fader 1=\"1\"/>"), kFormatErrorTitle,

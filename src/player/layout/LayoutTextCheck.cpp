@@ -170,7 +170,10 @@ std::string checkLayoutText(const char* data, std::size_t size)
         }
         else
         {
-            // A start tag: find its end outside quoted attribute values.
+            // A start tag: find its end outside quoted attribute values. A "<"
+            // inside quotes is refused: no value may hold one, and the parser
+            // ends a value at a quote that this scan may not take for one, so
+            // tags hidden there would escape the depth count.
             char quote = 0;
             std::size_t j = i + 1;
             for (; j < text.size(); ++j)
@@ -180,6 +183,8 @@ std::string checkLayoutText(const char* data, std::size_t size)
                 {
                     if (c == quote)
                         quote = 0;
+                    else if (c == '<')
+                        return at("The layout holds a \"<\" inside a quoted value", j);
                 }
                 else if (c == '"' || c == '\'')
                     quote = c;

@@ -1,0 +1,192 @@
+// Voice run kernels for processors with AVX2: four samples per 256-bit vector,
+// lanes { left, right } of samples 0, 1 | 2, 3. Built with -mavx2 and picked at
+// run time (VoiceRunKernel.cpp), so this file must not emit anything that the
+// rest of the program could share: all of it has internal linkage, and it calls
+// no inline function of a header but the kernel templates, which it
+// instantiates for its own vector type only.
+//
+// Bit for bit the baseline's results: the same packed operations (add, sub,
+// mul, int-to-float, double-to-float) in the same order, each rounding every
+// lane as its scalar counterpart does, and no multiply-adds (the build keeps
+// them apart).
+
+#include "engine/VoiceRunKernel.h"
+
+#if defined(__AVX2__)
+#include "engine/MVoiceKernels.h"
+
+#include <immintrin.h>
+
+namespace
+{
+struct Wide
+{
+    __m256 v;
+};
+
+inline __attribute__((always_inline)) Wide operator+(Wide a, Wide b) noexcept { return { _mm256_add_ps(a.v, b.v) }; }
+inline __attribute__((always_inline)) Wide operator-(Wide a, Wide b) noexcept { return { _mm256_sub_ps(a.v, b.v) }; }
+inline __attribute__((always_inline)) Wide operator*(Wide a, Wide b) noexcept { return { _mm256_mul_ps(a.v, b.v) }; }
+inline __attribute__((always_inline)) Wide operator+(Wide a, float b) noexcept { return a + Wide { _mm256_set1_ps(b) }; }
+inline __attribute__((always_inline)) Wide operator-(Wide a, float b) noexcept { return a - Wide { _mm256_set1_ps(b) }; }
+inline __attribute__((always_inline)) Wide operator*(Wide a, float b) noexcept { return a * Wide { _mm256_set1_ps(b) }; }
+inline __attribute__((always_inline)) Wide operator*(float a, Wide b) noexcept { return Wide { _mm256_set1_ps(a) } * b; }
+
+// Frames i-1 .. i+2 of one sample as { y-1, y0 | y1, y2 }, each { left, right }.
+template <bool Int16, bool Mono>
+inline __attribute__((always_inline)) __m256 taps(const void* data, int64_t i, int32_t stride) noexcept
+{
+    const int64_t first = (i - 1) * stride;
+    if (stride == (Mono ? 1 : 2))
+    {
+        if constexpr (Int16)
+        {
+            const int16_t* p = static_cast<const int16_t*>(data) + first;
+            __m128i raw;
+            if constexpr (Mono)
+            {
+                raw = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+                raw = _mm_unpacklo_epi16(raw, raw);
+            }
+            else
+            {
+                raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            }
+            return _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(raw)),
+                                 _mm256_set1_ps(voicekernel::kInt16Scale));
+        }
+        else
+        {
+            const float* p = static_cast<const float*>(data) + first;
+            if constexpr (Mono)
+            {
+                const __m128 four = _mm_loadu_ps(p);
+                return _mm256_set_m128(_mm_unpackhi_ps(four, four), _mm_unpacklo_ps(four, four));
+            }
+            else
+            {
+                return _mm256_loadu_ps(p);
+            }
+        }
+    }
+    // Frames wider than the channels read (sources with more than two).
+    float v[8];
+    for (int k = 0; k < 4; ++k)
+    {
+        const int64_t at = first + (int64_t) k * stride;
+        float l, r;
+        if constexpr (Int16)
+        {
+            const int16_t* p = static_cast<const int16_t*>(data);
+            l = p[at] * voicekernel::kInt16Scale;
+            r = Mono ? l : p[at + 1] * voicekernel::kInt16Scale;
+        }
+        else
+        {
+            const float* p = static_cast<const float*>(data);
+            l = p[at];
+            r = Mono ? l : p[at + 1];
+        }
+        v[2 * k] = l;
+        v[2 * k + 1] = r;
+    }
+    return _mm256_loadu_ps(v);
+}
+
+// { a0, a1, b0, b1 } of each 128-bit half, as 64-bit pairs.
+inline __attribute__((always_inline)) __m256 lowPairs(__m256 a, __m256 b) noexcept
+{
+    return _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(a), _mm256_castps_pd(b)));
+}
+inline __attribute__((always_inline)) __m256 highPairs(__m256 a, __m256 b) noexcept
+{
+    return _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(a), _mm256_castps_pd(b)));
+}
+
+// { x0, x0, x1, x1 | x2, x2, x3, x3 } from four floats.
+inline __attribute__((always_inline)) __m256 eachTwice(__m128 x) noexcept
+{
+    return _mm256_set_m128(_mm_unpackhi_ps(x, x), _mm_unpacklo_ps(x, x));
+}
+
+template <int Quality, bool Int16, bool Mono>
+void runAvx2(const VoiceRun& r) noexcept
+{
+    const __m256 gains = _mm256_setr_ps(r.gainLeft, r.gainRight, r.gainLeft, r.gainRight, r.gainLeft, r.gainRight,
+                                        r.gainLeft, r.gainRight);
+    const double* const where = r.where;
+    int j = 0;
+    for (; j + 3 < r.count; j += 4)
+    {
+        const __m256d position = _mm256_loadu_pd(where + j);
+        const __m256d whole = _mm256_round_pd(position, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256 f = eachTwice(_mm256_cvtpd_ps(_mm256_sub_pd(position, whole)));
+        const __m256 t0 = taps<Int16, Mono>(r.data, (int64_t) where[j], r.stride);
+        const __m256 t1 = taps<Int16, Mono>(r.data, (int64_t) where[j + 1], r.stride);
+        const __m256 t2 = taps<Int16, Mono>(r.data, (int64_t) where[j + 2], r.stride);
+        const __m256 t3 = taps<Int16, Mono>(r.data, (int64_t) where[j + 3], r.stride);
+        // { y-1, y0 } and { y1, y2 } of samples 0 | 2 and of 1 | 3.
+        const __m256 early02 = _mm256_permute2f128_ps(t0, t2, 0x20), late02 = _mm256_permute2f128_ps(t0, t2, 0x31);
+        const __m256 early13 = _mm256_permute2f128_ps(t1, t3, 0x20), late13 = _mm256_permute2f128_ps(t1, t3, 0x31);
+        const Wide y0 { highPairs(early02, early13) };
+        Wide y = voicekernel::interpolate<Quality>(Wide { f }, Wide { lowPairs(early02, early13) }, y0,
+                                                   Wide { lowPairs(late02, late13) },
+                                                   Wide { highPairs(late02, late13) });
+        // A whole position gives the frame itself.
+        const __m256 atFrame = _mm256_cmp_ps(f, _mm256_setzero_ps(), _CMP_EQ_OQ);
+        __m256 x = _mm256_blendv_ps(y.v, y0.v, atFrame);
+        x = _mm256_mul_ps(x, eachTwice(_mm_loadu_ps(r.envelope + j)));
+        x = _mm256_mul_ps(x, gains);
+        // { l0, l1, r0, r1 | l2, l3, r2, r3 } -> { l0 .. l3 | r0 .. r3 }.
+        const __m256 byChannel = _mm256_shuffle_ps(x, x, _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256 sorted = _mm256_castpd_ps(
+            _mm256_permute4x64_pd(_mm256_castps_pd(byChannel), _MM_SHUFFLE(3, 1, 2, 0)));
+        _mm_storeu_ps(r.left + j, _mm256_castps256_ps128(sorted));
+        _mm_storeu_ps(r.right + j, _mm256_extractf128_ps(sorted, 1));
+    }
+    if (j < r.count)
+    {
+        // The last one to three samples on the baseline path, which gives the same values.
+        VoiceRun rest = r;
+        rest.where += j;
+        rest.envelope += j;
+        rest.left += j;
+        rest.right += j;
+        rest.count -= j;
+        voicerun::sse2Kernels()[voicerun::kernelIndex(Quality, Int16, Mono)](rest);
+    }
+}
+
+template <int Quality>
+constexpr void addQuality(VoiceRunKernel* table)
+{
+    using voicerun::kernelIndex;
+    table[kernelIndex(Quality, false, false)] = runAvx2<Quality, false, false>;
+    table[kernelIndex(Quality, false, true)] = runAvx2<Quality, false, true>;
+    table[kernelIndex(Quality, true, false)] = runAvx2<Quality, true, false>;
+    table[kernelIndex(Quality, true, true)] = runAvx2<Quality, true, true>;
+}
+
+struct Table
+{
+    VoiceRunKernel kernels[voicerun::kKernelCount] {};
+    constexpr Table()
+    {
+        addQuality<0>(kernels);
+        addQuality<1>(kernels);
+        addQuality<2>(kernels);
+    }
+};
+constexpr Table kTable;
+} // namespace
+
+const VoiceRunKernel* voicerun::avx2Kernels() noexcept
+{
+    return kTable.kernels;
+}
+#else
+const VoiceRunKernel* voicerun::avx2Kernels() noexcept
+{
+    return nullptr;
+}
+#endif

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+
+// The inner loop of a voice over a run of samples whose bookkeeping is done:
+// every read position lies between frames 1 and last - 2 of `data`, the
+// envelope of each sample is known and the channel gains are settled. The
+// kernels compute exactly what the single-sample path computes for such a
+// sample (interpolate, times envelope, times gain), bit for bit, whichever
+// instruction set runs them.
+struct VoiceRun
+{
+    const void* data;      // int16_t or float frames, interleaved by `stride`
+    int32_t stride;        // values per stored frame
+    const double* where;   // read position of each sample, in frames of `data`
+    const float* envelope; // envelope of each sample
+    float gainLeft, gainRight;
+    int count;
+    float* left;
+    float* right;
+};
+
+using VoiceRunKernel = void (*)(const VoiceRun&) noexcept;
+
+namespace voicerun
+{
+// Instruction sets of the kernels: SSE2 runs on every x86-64 processor (and the
+// same code compiles to plain float arithmetic elsewhere); AVX2 reads and
+// interpolates four samples at once where the processor has it.
+enum class Path
+{
+    automatic,
+    sse2,
+    avx2,
+};
+
+// The kernel for a quality 0..2 and a kind of data, on the path in use.
+VoiceRunKernel kernel(int quality, bool int16, bool mono) noexcept;
+
+// The path that kernel() takes: AVX2 when the processor has it, unless forced.
+Path activePath() noexcept;
+// For tests and benchmarks: forces a path (automatic undoes it). Returns false,
+// changing nothing, when the path cannot run here.
+bool forcePath(Path path) noexcept;
+
+// Kernel tables, indexed by kernelIndex. The AVX2 table is null where it was
+// not built (other processors, other compilers).
+constexpr int kernelIndex(int quality, bool int16, bool mono) noexcept
+{
+    return quality * 4 + (int16 ? 2 : 0) + (mono ? 1 : 0);
+}
+constexpr int kKernelCount = 12;
+const VoiceRunKernel* sse2Kernels() noexcept;
+const VoiceRunKernel* avx2Kernels() noexcept;
+} // namespace voicerun
