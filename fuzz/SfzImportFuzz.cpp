@@ -18,15 +18,21 @@ int zonesIn(const MInstrument& instrument)
         zones += instrument.groupAt(g)->zoneCount();
     return zones;
 }
+
+// Instruments live for the whole process: building one (voices, effect
+// buffers, the cabinet's convolution) costs far more than most inputs.
+MInstrument* makeInstrument()
+{
+    auto* i = new MInstrument();
+    i->setDelegate(&fuzzsupport::relocatingDelegate());
+    return i;
+}
 } // namespace
 
 int fuzztarget::sfzImport(const uint8_t* data, size_t size)
 {
-    static MInstrument* instrument = [] {
-        auto* i = new MInstrument();
-        i->setDelegate(&fuzzsupport::relocatingDelegate());
-        return i;
-    }();
+    static MInstrument* instrument = makeInstrument();
+    static MInstrument* again = makeInstrument();
     const std::string path = fuzzsupport::writeInput(data, size, "input.sfz");
     instrument->newInstrument();
     const int groupsBefore = instrument->groupCount();
@@ -51,12 +57,12 @@ int fuzztarget::sfzImport(const uint8_t* data, size_t size)
         SfzWriter writer(*instrument);
         const std::string written = fuzzsupport::workspace() + "/written.sfz";
         FUZZ_CHECK(writer.write(written));
-        MInstrument again;
-        again.setDelegate(&fuzzsupport::relocatingDelegate());
-        SfzImporter reread(again);
+        again->newInstrument();
+        SfzImporter reread(*again);
         FUZZ_CHECK(reread.import(written));
         FUZZ_CHECK(reread.report().missingSamples == 0);
         FUZZ_CHECK(reread.report().zonesCreated == writer.report().zonesCreated);
+        again->clear();
     }
     else
     {

@@ -75,7 +75,7 @@ struct RunWindow
 };
 
 // Samples per pass of the run loops: their per-sample values stay in the cache.
-constexpr int kRunChunk = 128;
+constexpr int kRunChunk = 64;
 
 inline void fill(float* to, int count, float value) noexcept
 {
@@ -322,9 +322,20 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
         const voicedetail::RunWindow w = frames.window();
         if (w.data == nullptr)
             return 0;
-        alignas(32) double where[voicedetail::kRunChunk];
+        // Per sample: frame and fraction of the read, envelope; and what a cut
+        // run rolls back to (position, increment, stream position).
+        alignas(32) int64_t frame[voicedetail::kRunChunk];
+        alignas(32) float fraction[voicedetail::kRunChunk];
         alignas(32) float env[voicedetail::kRunChunk];
-        double posAt[voicedetail::kRunChunk], incAt[voicedetail::kRunChunk];
+        double posAt[voicedetail::kRunChunk], incAt[voicedetail::kRunChunk], cursorAt[voicedetail::kRunChunk];
+        // The frame and fraction of a read (the conversions sit beside the
+        // position's chain of additions, where they cost no time).
+        auto split = [&](int at, double x) ORVEL_VOICE_INLINE_LAMBDA
+        {
+            const int64_t i = (int64_t) x;
+            frame[at] = i;
+            fraction[at] = (float) (x - (double) i);
+        };
 
         // Pitch and position; the read position is the one before the advance.
         double pos = h.pos, inc = h.inc;
@@ -348,12 +359,13 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
                     const double advanced = cursor + inc;
                     if (!(advanced < advanceBelow))
                         break;
+                    cursorAt[n] = cursor;
                     cursor = advanced;
-                    where[n] = readAt - origin;
+                    split(n, readAt - origin);
                 }
                 else
                 {
-                    where[n] = readAt;
+                    split(n, readAt);
                 }
                 posAt[n] = pos;
                 incAt[n] = inc;
@@ -384,9 +396,10 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
                     const double advanced = cursor + inc;
                     if (!(advanced < advanceBelow))
                         break;
+                    cursorAt[n] = cursor;
                     cursor = advanced;
                 }
-                where[n] = readAt - origin;
+                split(n, readAt - origin);
                 posAt[n] = pos;
                 incAt[n] = inc;
                 pos = next;
@@ -443,7 +456,7 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
         {
             pos = posAt[plain];
             inc = incAt[plain];
-            cursor = where[plain] + w.origin; // exact: the difference was exact
+            cursor = cursorAt[plain];
         }
         h.pos = pos;
         h.inc = inc;
@@ -452,7 +465,7 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
         if constexpr (Reader::kStreams)
             frames.cursor() = cursor;
 
-        const VoiceRun run { w.data, w.stride, where, env, k.targetLeft, k.targetRight, plain, left + s, right + s };
+        const VoiceRun run { w.data, w.stride, frame, fraction, env, k.targetLeft, k.targetRight, plain, left + s, right + s };
         voicerun::kernel(Reader::kQuality, Reader::kInt16, Reader::kMono)(run);
         return plain;
     };

@@ -114,17 +114,15 @@ void runAvx2(const VoiceRun& r) noexcept
 {
     const __m256 gains = _mm256_setr_ps(r.gainLeft, r.gainRight, r.gainLeft, r.gainRight, r.gainLeft, r.gainRight,
                                         r.gainLeft, r.gainRight);
-    const double* const where = r.where;
+    const int64_t* const frame = r.frame;
     int j = 0;
     for (; j + 3 < r.count; j += 4)
     {
-        const __m256d position = _mm256_loadu_pd(where + j);
-        const __m256d whole = _mm256_round_pd(position, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-        const __m256 f = eachTwice(_mm256_cvtpd_ps(_mm256_sub_pd(position, whole)));
-        const __m256 t0 = taps<Int16, Mono>(r.data, (int64_t) where[j], r.stride);
-        const __m256 t1 = taps<Int16, Mono>(r.data, (int64_t) where[j + 1], r.stride);
-        const __m256 t2 = taps<Int16, Mono>(r.data, (int64_t) where[j + 2], r.stride);
-        const __m256 t3 = taps<Int16, Mono>(r.data, (int64_t) where[j + 3], r.stride);
+        const __m256 f = eachTwice(_mm_loadu_ps(r.fraction + j));
+        const __m256 t0 = taps<Int16, Mono>(r.data, frame[j], r.stride);
+        const __m256 t1 = taps<Int16, Mono>(r.data, frame[j + 1], r.stride);
+        const __m256 t2 = taps<Int16, Mono>(r.data, frame[j + 2], r.stride);
+        const __m256 t3 = taps<Int16, Mono>(r.data, frame[j + 3], r.stride);
         // { y-1, y0 } and { y1, y2 } of samples 0 | 2 and of 1 | 3.
         const __m256 early02 = _mm256_permute2f128_ps(t0, t2, 0x20), late02 = _mm256_permute2f128_ps(t0, t2, 0x31);
         const __m256 early13 = _mm256_permute2f128_ps(t1, t3, 0x20), late13 = _mm256_permute2f128_ps(t1, t3, 0x31);
@@ -148,7 +146,8 @@ void runAvx2(const VoiceRun& r) noexcept
     {
         // The last one to three samples on the baseline path, which gives the same values.
         VoiceRun rest = r;
-        rest.where += j;
+        rest.frame += j;
+        rest.fraction += j;
         rest.envelope += j;
         rest.left += j;
         rest.right += j;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // The inner loop of a voice over a run of samples whose bookkeeping is done:
-// every read position lies between frames 1 and last - 2 of `data`, the
+// every read lies between frames 1 and last - 2 of `data`, the
 // envelope of each sample is known and the channel gains are settled. The
 // kernels compute exactly what the single-sample path computes for such a
 // sample (interpolate, times envelope, times gain), bit for bit, whichever
@@ -12,7 +12,8 @@ struct VoiceRun
 {
     const void* data;      // int16_t or float frames, interleaved by `stride`
     int32_t stride;        // values per stored frame
-    const double* where;   // read position of each sample, in frames of `data`
+    const int64_t* frame;  // frame of each sample's read (its whole part)
+    const float* fraction; // and its fraction, as the scalar read rounds it
     const float* envelope; // envelope of each sample
     float gainLeft, gainRight;
     int count;

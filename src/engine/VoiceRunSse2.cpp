@@ -13,23 +13,21 @@ void runSse2(const VoiceRun& r) noexcept
 {
     const Lanes gains = Lanes::of(r.gainLeft, r.gainRight);
     const Lanes gainsTwice = lowHalves(gains, gains);
-    const double* const where = r.where;
+    const int64_t* const frame = r.frame;
+    const float* const fraction = r.fraction;
     const float* const envelope = r.envelope;
     int j = 0;
     for (; j + 1 < r.count; j += 2)
     {
-        const double p0 = where[j], p1 = where[j + 1];
-        const int64_t a = (int64_t) p0, b = (int64_t) p1;
-        Lanes x = interpolateTwo<Quality>((float) (p0 - (double) a), loadTaps<Int16, Mono>(r.data, a, r.stride),
-                                          (float) (p1 - (double) b), loadTaps<Int16, Mono>(r.data, b, r.stride));
+        Lanes x = interpolateTwo<Quality>(fraction[j], loadTaps<Int16, Mono>(r.data, frame[j], r.stride),
+                                          fraction[j + 1], loadTaps<Int16, Mono>(r.data, frame[j + 1], r.stride));
         x = x * Lanes::twice(envelope[j], envelope[j + 1]);
         storeTwo(x * gainsTwice, r.left + j, r.right + j);
     }
     if (j < r.count)
     {
-        const int64_t i = (int64_t) where[j];
-        const float f = (float) (where[j] - (double) i);
-        const Taps taps = loadTaps<Int16, Mono>(r.data, i, r.stride);
+        const float f = fraction[j];
+        const Taps taps = loadTaps<Int16, Mono>(r.data, frame[j], r.stride);
         // A whole position gives the frame itself.
         Lanes x = f == 0.0f ? highHalves(taps.lo, taps.lo) : interpolate<Quality>(f, taps);
         x = x * Lanes::all(envelope[j]) * gains;
