@@ -4,6 +4,7 @@
 
 #include "engine/MVoice.h"
 #include "engine/MVoiceKernels.h"
+#include "engine/VoiceRunKernel.h"
 #include "model/MInstrument.h"
 
 #include <benchmark/benchmark.h>
@@ -108,6 +109,18 @@ void BM_Voices(benchmark::State& state)
 BENCHMARK(BM_Voices)
     ->ArgNames({ "voices", "quality", "streaming" })
     ->ArgsProduct({ { 1, 32, 256 }, { 0, 1, 2 }, { 0, 1 } })
+    ->Unit(benchmark::kMicrosecond);
+
+// The same on the baseline (SSE2) kernels, where the processor would pick AVX2.
+void BM_VoicesBaselineKernels(benchmark::State& state)
+{
+    voicerun::forcePath(voicerun::Path::sse2);
+    BM_Voices(state);
+    voicerun::forcePath(voicerun::Path::automatic);
+}
+BENCHMARK(BM_VoicesBaselineKernels)
+    ->ArgNames({ "voices", "quality", "streaming" })
+    ->ArgsProduct({ { 256 }, { 0, 1, 2 }, { 0, 1 } })
     ->Unit(benchmark::kMicrosecond);
 
 // The floor to compare with: a plain loop of the "High" kernel over the same
