@@ -10,6 +10,22 @@ namespace
 {
 namespace fs = std::filesystem;
 
+// Numbers in a file may lie far beyond any range, and converting such a double
+// to an integer type is undefined: they are clamped first, to bounds no real
+// file comes near.
+constexpr double kFrameBound = 1.0e15;
+constexpr double kCentsBound = 1.0e6;
+
+int64_t toFrames(double v)
+{
+    return (int64_t) std::clamp(v, -kFrameBound, kFrameBound);
+}
+
+int toInt(double v)
+{
+    return (int) std::clamp(v, -2147483648.0, 2147483647.0);
+}
+
 // Our record ranges (the property sheets' ranges).
 constexpr float kMinGainDb = -30.0f, kMaxGainDb = 12.0f;
 constexpr float kMaxEnvelopeMs = 10000.0f;
@@ -151,7 +167,7 @@ std::optional<SfzRegionPlan> SfzRegionMapper::map(const SfzRegion& region, const
 
     // Playback region and loop. `end` is the last frame played, like ours.
     if (auto v = number("offset"))
-        plan.sampleStart = (int64_t) std::max(0.0, *v);
+        plan.sampleStart = toFrames(std::max(0.0, *v));
     if (auto v = number("end"))
     {
         if (*v <= 0)
@@ -159,7 +175,7 @@ std::optional<SfzRegionPlan> SfzRegionMapper::map(const SfzRegion& region, const
             refuse(*region.find("end"), "end", "the region is silent (end at or below 0), skipped");
             skip = true;
         }
-        plan.sampleEnd = (int64_t) *v;
+        plan.sampleEnd = toFrames(*v);
     }
     for (const char* name : { "loop_mode", "loopmode" })
         if (const SfzOpcode* op = get(name))
@@ -180,11 +196,11 @@ std::optional<SfzRegionPlan> SfzRegionMapper::map(const SfzRegion& region, const
         }
     for (const char* name : { "loop_start", "loopstart" })
         if (auto v = number(name))
-            plan.loopStart = (int64_t) std::max(0.0, *v);
+            plan.loopStart = toFrames(std::max(0.0, *v));
     // The format's loop end is the last frame of the loop; ours is the frame after it.
     for (const char* name : { "loop_end", "loopend" })
         if (auto v = number(name))
-            plan.loopEnd = (int64_t) std::max(0.0, *v) + 1;
+            plan.loopEnd = toFrames(std::max(0.0, *v)) + 1;
     if (auto v = number("loop_crossfade"))
     {
         static const double lengths[] = { 0.0, 0.1, 0.2, 0.5 };
@@ -218,6 +234,7 @@ std::optional<SfzRegionPlan> SfzRegionMapper::map(const SfzRegion& region, const
     if (auto v = number("transpose"))
         cents += *v * 100.0;
     // Whole semitones beyond our fine tune move the root key: the same pitch.
+    cents = std::clamp(cents, -kCentsBound, kCentsBound);
     const int semitones = (int) std::trunc(cents / 100.0);
     z.tune = (float) (cents - semitones * 100.0);
     if (semitones != 0)
@@ -290,9 +307,9 @@ std::optional<SfzRegionPlan> SfzRegionMapper::map(const SfzRegion& region, const
     else if (randomRange)
         plan.overlap = 3;
     if (auto v = number("group"))
-        plan.chokeGroup = (int) *v;
+        plan.chokeGroup = toInt(*v);
     if (auto v = number("off_by"))
-        plan.offBy = (int) *v;
+        plan.offBy = toInt(*v);
     if (const SfzOpcode* op = get("off_mode"); op != nullptr && op->value != "fast")
         refuse(*op, "off_mode", "choked zones stop at once");
     if (auto v = number("output"))

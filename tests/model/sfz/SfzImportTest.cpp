@@ -255,3 +255,23 @@ TEST_F(SfzImportTest, MissingSamplesAreCountedAndListed)
     ASSERT_EQ(instrument.groupCount(), 2);
     EXPECT_EQ(instrument.groupAt(1)->zoneCount(), 1);
 }
+
+TEST_F(SfzImportTest, NumbersFarBeyondAnyRangeAreClampedBeforeConversion)
+{
+    // Beyond the integer types: converting such a value unclamped is undefined
+    // (the sanitizer build reports it); the region maps as with large values.
+    ASSERT_TRUE(import("<region> sample=s.wav key=60 offset=1e30 end=1e30 loop_start=1e30 loop_end=1e31 "
+                       "tune=-1e30 group=1e30 off_by=-1e30\n"
+                       "<region> sample=s.wav key=61 end=2e25 transpose=9e40\n"));
+    for (int g = 1; g < instrument.groupCount(); ++g)
+        for (int z = 0; z < instrument.groupAt(g)->zoneCount(); ++z)
+        {
+            const SampleZone& zone = *instrument.groupAt(g)->zoneAt(z);
+            EXPECT_GE(zone.params.sampleStart, 0);
+            EXPECT_LT(zone.params.sampleStart, zone.params.sampleEnd);
+            EXPECT_LE(zone.params.sampleEnd, 4409);
+            EXPECT_GE(zone.params.rootNote, 0);
+            EXPECT_LE(zone.params.rootNote, 127);
+        }
+    EXPECT_GE(report().zonesCreated, 1);
+}
