@@ -127,7 +127,8 @@ std::optional<int> SfzReader::parseKey(const std::string& text)
     if (std::isdigit((unsigned char) t[0]) || t[0] == '-' || t[0] == '+')
     {
         const auto v = parseNumber(t);
-        if (!v || *v != (double) (long long) *v || *v < -100000 || *v > 100000)
+        // The range first: converting a value beyond it would be undefined.
+        if (!v || *v < -100000 || *v > 100000 || *v != std::trunc(*v))
             return std::nullopt;
         return (int) *v;
     }

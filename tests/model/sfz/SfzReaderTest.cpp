@@ -119,6 +119,7 @@ TEST(SfzReaderTest, NoteNamesAndNumbers)
         { "60", 60 },  { "c4", 60 },   { "C4", 60 },   { "c#4", 61 },  { "db4", 61 },   { "Eb2", 39 },
         { "b3", 59 },  { "f#-1", 6 },  { "c-1", 0 },   { "g9", 127 },  { "bb3", 58 },   { " 72 ", 72 },
         { "h4", {} },  { "c", {} },    { "c#", {} },   { "60.5", {} }, { "sixty", {} }, { "", {} },
+        { "1e56", {} }, { "-1e56", {} }, // far beyond any integer type
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(SfzReader::parseKey(text), expected) << "\"" << text << "\"";
