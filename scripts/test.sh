@@ -11,12 +11,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j"$(nproc)"
 
 # GUI tests need a display; xvfb-run gives them a virtual one. The live soak
-# (label "live": the editor against its own JACK server for a minute) runs on
-# its own afterwards, so no other test competes with its real-time measurements.
+# (label "live": the editor against its own JACK server) is left out until an
+# hour under heavy load passes; scripts/soak.sh runs it.
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -LE live
-xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --test-dir "$build" --output-on-failure -L live
 
 # Sanitizer builds and a short fuzzing run, each in its own build folder.
 ./scripts/sanitizers.sh address
