@@ -17,9 +17,6 @@
 #include <set>
 #include <sstream>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 using namespace testsupport;
 
@@ -31,26 +28,10 @@ struct ToolRun
     std::string err;
 };
 
-std::string quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 ToolRun orvel(const TempDir& dir, const std::vector<std::string>& args)
 {
-    std::string command = "cd " + quote(dir.path().string()) + " && " + quote(ORVEL_TOOL_PATH);
-    for (const auto& a : args)
-        command += " " + quote(a);
-    const std::string err = dir.file(".stderr");
-    command += " >/dev/null 2>" + quote(err) + " </dev/null";
-    const int status = std::system(command.c_str());
-    std::ifstream in(err);
-    std::stringstream text;
-    text << in.rdbuf();
-    return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str() };
+    const ProgramOutput r = runProgram(ORVEL_TOOL_PATH, args, dir.path());
+    return { r.code, r.err };
 }
 
 struct Wav
