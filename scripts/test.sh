@@ -18,6 +18,10 @@ xvfb-run -a -s "-screen 0 1920x1080x24" \
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir "$build" --output-on-failure -L live
 
+# The same sources cross-built for 64-bit Windows, their headless tests under
+# Wine, and files exchanged with the Linux build above.
+ORVEL_LINUX_BUILD_DIR="$build" ./scripts/windows-build.sh
+
 # Sanitizer builds and a short fuzzing run, each in its own build folder.
 ./scripts/sanitizers.sh address
 ./scripts/fuzz-smoke.sh
