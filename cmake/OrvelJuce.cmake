@@ -28,10 +28,25 @@ function(orvel_add_juce_library name)
     $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
   target_link_libraries(${name} INTERFACE PkgConfig::ORVEL_CODECS)
   target_link_libraries(${name} PUBLIC PkgConfig::ORVEL_CODECS Threads::Threads ${CMAKE_DL_LIBS})
+  if(WIN32)
+    # The codecs are static libraries there, and a static library only
+    # resolves what later ones define: vorbisfile and vorbisenc need vorbis
+    # (and it ogg) after them.
+    set(codecs_again ${ORVEL_CODECS_LINK_LIBRARIES})
+    list(FILTER codecs_again INCLUDE REGEX "/lib(vorbis|ogg)\\.a$")
+    target_link_libraries(${name} PUBLIC ${codecs_again})
+  endif()
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
 find_package(Threads REQUIRED)
+
+if(WIN32)
+  # Without it the FLAC headers declare every function a DLL import, but the
+  # library is linked statically.
+  set_source_files_properties(${JUCE_MODULES_DIR}/juce_audio_formats/juce_audio_formats.cpp
+    PROPERTIES COMPILE_DEFINITIONS FLAC__NO_DLL)
+endif()
 
 # GUI-free: the model, the engine, the command-line tool and the engine tests.
 orvel_add_juce_library(orvel_juce_base

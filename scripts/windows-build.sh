@@ -98,7 +98,7 @@ step "Libraries"
 mkdir -p "$cache"
 cross_package libogg -DINSTALL_DOCS=OFF
 cross_package libvorbis
-cross_package flac -DWITH_OGG=OFF -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
+cross_package flac -DWITH_OGG=OFF -DWITH_STACK_PROTECTOR=OFF -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF \
   -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF
 cross_package libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
 # The framework reads JPEG through the library's internal header too (Debian

@@ -140,8 +140,36 @@ int64_t fileSize(FILE* file)
 bool replaceFile(const std::string& sourceUtf8, const std::string& targetUtf8)
 {
 #ifdef _WIN32
-    return MoveFileExW(widen(sourceUtf8).c_str(), widen(targetUtf8).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    const std::wstring source = widen(sourceUtf8), target = widen(targetUtf8);
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    const DWORD error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
+        return false;
+    // The target is open (a sample or an export being played from): Windows
+    // will not replace it in one step, but lets it be renamed and deleted
+    // while open (files here are opened with delete sharing). Move it aside,
+    // move the new file in, then delete the old one, which lives on for its
+    // readers; until then nothing is lost, the old file keeps its aside name.
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const std::wstring aside = target + L".replaced-" + std::to_wstring(GetCurrentProcessId()) + L"-"
+                                 + std::to_wstring(attempt);
+        if (!MoveFileExW(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH))
+        {
+            if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS)
+                continue;
+            return false;
+        }
+        if (!MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+        {
+            MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+            return false;
+        }
+        DeleteFileW(aside.c_str());
+        return true;
+    }
+    return false;
 #else
     return std::rename(sourceUtf8.c_str(), targetUtf8.c_str()) == 0;
 #endif

@@ -115,6 +115,7 @@ TEST(PlatformFiles, ReplacesATargetThatIsOpenForReading)
     EXPECT_EQ(readRest(reader), "ld contents");
     EXPECT_EQ(platform::fileSize(reader), 12);
     std::fclose(reader);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string> { "played.qve" }) << "nothing left behind";
 }
 
 TEST(PlatformFiles, OpenModesAndFailures)

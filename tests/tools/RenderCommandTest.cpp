@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <set>
 #include <sstream>
 
@@ -64,8 +65,8 @@ void writeLoopedSample(const std::string& path)
     for (int i = 0; i < 30000; ++i)
     {
         const double t = i / 44100.0;
-        values.push_back((int16_t) std::lround(9000.0 * std::sin(2 * M_PI * 220.0 * t) * std::exp(-t * 3.0)));
-        values.push_back((int16_t) std::lround(9000.0 * std::sin(2 * M_PI * 331.0 * t) * std::exp(-t * 2.0)));
+        values.push_back((int16_t) std::lround(9000.0 * std::sin(2 * std::numbers::pi * 220.0 * t) * std::exp(-t * 3.0)));
+        values.push_back((int16_t) std::lround(9000.0 * std::sin(2 * std::numbers::pi * 331.0 * t) * std::exp(-t * 2.0)));
     }
     WavWriter().format(1, 2, 44100, 16).sampler(57, { { 6000, 17000 } }).data(WavWriter::pcm16(values)).write(path);
 }
