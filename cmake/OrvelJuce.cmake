@@ -1,8 +1,12 @@
 # The framework is compiled once per variant into a static library that every
 # target shares; module targets are linked PRIVATE and their settings
 # re-exported, so no target compiles framework sources itself.
-pkg_check_modules(ORVEL_CODECS REQUIRED IMPORTED_TARGET
-  flac vorbis vorbisfile vorbisenc ogg libpng libjpeg zlib libcurl)
+# On Windows the framework reaches the network through the system, not curl.
+set(ORVEL_CODEC_PACKAGES flac vorbis vorbisfile vorbisenc ogg libpng libjpeg zlib)
+if(NOT WIN32)
+  list(APPEND ORVEL_CODEC_PACKAGES libcurl)
+endif()
+pkg_check_modules(ORVEL_CODECS REQUIRED IMPORTED_TARGET ${ORVEL_CODEC_PACKAGES})
 
 set(ORVEL_JUCE_DEFINITIONS
   JUCE_WEB_BROWSER=0
@@ -24,10 +28,25 @@ function(orvel_add_juce_library name)
     $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
   target_link_libraries(${name} INTERFACE PkgConfig::ORVEL_CODECS)
   target_link_libraries(${name} PUBLIC PkgConfig::ORVEL_CODECS Threads::Threads ${CMAKE_DL_LIBS})
+  if(WIN32)
+    # The codecs are static libraries there, and a static library only
+    # resolves what later ones define: vorbisfile and vorbisenc need vorbis
+    # (and it ogg) after them.
+    set(codecs_again ${ORVEL_CODECS_LINK_LIBRARIES})
+    list(FILTER codecs_again INCLUDE REGEX "/lib(vorbis|ogg)\\.a$")
+    target_link_libraries(${name} PUBLIC ${codecs_again})
+  endif()
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
 find_package(Threads REQUIRED)
+
+if(WIN32)
+  # Without it the FLAC headers declare every function a DLL import, but the
+  # library is linked statically.
+  set_source_files_properties(${JUCE_MODULES_DIR}/juce_audio_formats/juce_audio_formats.cpp
+    PROPERTIES COMPILE_DEFINITIONS FLAC__NO_DLL)
+endif()
 
 # GUI-free: the model, the engine, the command-line tool and the engine tests.
 orvel_add_juce_library(orvel_juce_base
@@ -37,7 +56,14 @@ orvel_add_juce_library(orvel_juce_base
 # (which already holds core, audio_basics and audio_formats; none of those
 # depend on which GUI modules exist on Windows or Linux). Only the app and its
 # tests link this.
-pkg_check_modules(ORVEL_GUI_PACKAGES REQUIRED IMPORTED_TARGET freetype2 fontconfig alsa)
+# Fonts and audio come from the system libraries the modules name on Windows.
+if(WIN32)
+  add_library(orvel_gui_packages INTERFACE)
+else()
+  pkg_check_modules(ORVEL_GUI_PACKAGES REQUIRED IMPORTED_TARGET freetype2 fontconfig alsa)
+  add_library(orvel_gui_packages INTERFACE)
+  target_link_libraries(orvel_gui_packages INTERFACE PkgConfig::ORVEL_GUI_PACKAGES)
+endif()
 
 set(ORVEL_GUI_MODULES
   juce_events juce_graphics juce_data_structures juce_gui_basics juce_gui_extra
@@ -57,5 +83,5 @@ foreach(module ${ORVEL_GUI_MODULES})
   list(APPEND ORVEL_GUI_DEFINITIONS JUCE_MODULE_AVAILABLE_${module}=1)
 endforeach()
 target_compile_definitions(orvel_juce_gui PUBLIC ${ORVEL_GUI_DEFINITIONS})
-target_link_libraries(orvel_juce_gui PUBLIC orvel_juce_base PkgConfig::ORVEL_GUI_PACKAGES)
+target_link_libraries(orvel_juce_gui PUBLIC orvel_juce_base orvel_gui_packages)
 set_target_properties(orvel_juce_gui PROPERTIES POSITION_INDEPENDENT_CODE ON)

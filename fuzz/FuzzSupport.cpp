@@ -11,9 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <system_error>
-#include <unistd.h>
 
 namespace fuzzsupport
 {
@@ -27,13 +28,20 @@ std::filesystem::path makeWorkspace()
     std::filesystem::path base = "/dev/shm";
     if (!std::filesystem::is_directory(base, ec))
         base = std::filesystem::temp_directory_path();
-    std::string pattern = (base / "orvel-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
+    // A fresh folder of our own: create_directory fails on an existing one.
+    std::random_device random;
+    std::filesystem::path dir;
+    for (int attempt = 0; dir.empty(); ++attempt)
     {
-        std::perror("mkdtemp");
-        std::abort();
+        const std::filesystem::path candidate = base / ("orvel-fuzz-" + std::to_string(random()));
+        if (std::filesystem::create_directory(candidate, ec))
+            dir = candidate;
+        else if (attempt == 100)
+        {
+            std::fprintf(stderr, "cannot create a folder in %s: %s\n", base.string().c_str(), ec.message().c_str());
+            std::abort();
+        }
     }
-    std::filesystem::path dir = pattern;
     writeSampleFiles(dir.string());
     std::atexit([] {
         std::error_code ignored;

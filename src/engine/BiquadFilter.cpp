@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace
 {
@@ -14,7 +15,7 @@ Shape shapeFor(double hz, double q, double sampleRate)
 {
     const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
     const double f = std::clamp(hz, 1.0, 0.49 * rate);
-    const double w = 2.0 * M_PI * f / rate;
+    const double w = 2.0 * std::numbers::pi * f / rate;
     return { std::cos(w), std::sin(w) / (2.0 * q) };
 }
 } // namespace

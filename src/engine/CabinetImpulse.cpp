@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace
 {
@@ -12,13 +13,13 @@ constexpr double kKernelZeroCrossings = 32.0;
 
 double sinc(double x)
 {
-    return x == 0.0 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
+    return x == 0.0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
 }
 
 // Blackman window over -1..1.
 double blackman(double x)
 {
-    return 0.42 + 0.5 * std::cos(M_PI * x) + 0.08 * std::cos(2.0 * M_PI * x);
+    return 0.42 + 0.5 * std::cos(std::numbers::pi * x) + 0.08 * std::cos(2.0 * std::numbers::pi * x);
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "engine/MLFO.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace
 {
@@ -24,7 +25,7 @@ struct WaveformTables
 
         float* sine = data[MLFO::Sine];
         for (int i = 0; i < kPoints; ++i)
-            sine[i] = (float) std::sin(2.0 * M_PI * i / 256.0);
+            sine[i] = (float) std::sin(2.0 * std::numbers::pi * i / 256.0);
 
         float* saw = data[MLFO::Saw];
         for (int i = 0; i < 256; ++i)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 Overdrive::Overdrive()
 {
@@ -68,7 +69,7 @@ void Overdrive::designPreFilter(float drive, double rate) noexcept
 void Overdrive::designDecimationFilter(double rate) noexcept
 {
     // Bilinear one-pole at half the base rate, for the oversampled rate.
-    const double g = 1.0 / std::tan(M_PI * 0.5 * rate / (oversampling * rate));
+    const double g = 1.0 / std::tan(std::numbers::pi * 0.5 * rate / (oversampling * rate));
     decimationB = (float) (1.0 / (1.0 + g));
     decimationA1 = (float) ((1.0 - g) / (1.0 + g));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 StereoChorus::StereoChorus()
 {
@@ -33,7 +34,7 @@ void StereoChorus::setFrequency(float hz, double rate) noexcept
 void StereoChorus::Oscillator::set(double hz, double rate) noexcept
 {
     frequency = hz;
-    increment = rate > 0.0 ? 2.0 * M_PI * hz / rate : 0.0;
+    increment = rate > 0.0 ? 2.0 * std::numbers::pi * hz / rate : 0.0;
     if (!std::isfinite(increment))
         increment = 0.0;
 }
@@ -42,10 +43,10 @@ float StereoChorus::Oscillator::next() noexcept
 {
     const float s = (float) std::sin(phase);
     phase += increment;
-    if (phase >= 2.0 * M_PI)
-        phase = std::fmod(phase, 2.0 * M_PI);
+    if (phase >= 2.0 * std::numbers::pi)
+        phase = std::fmod(phase, 2.0 * std::numbers::pi);
     else if (phase < 0.0)
-        phase = std::fmod(phase, 2.0 * M_PI) + 2.0 * M_PI;
+        phase = std::fmod(phase, 2.0 * std::numbers::pi) + 2.0 * std::numbers::pi;
     return s;
 }
 

@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "platform/Utf16.h"
+
+#include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #else
@@ -19,14 +21,51 @@ namespace
 {
 
 #ifdef _WIN32
-std::wstring widen(const std::string& s)
+using utf16::widen;
+
+// fopen's sharing rules without its narrow path: other openers may read,
+// write, and rename or delete the file (so a save can replace a sample or an
+// export that is being played from, as on Linux).
+FILE* openShared(const std::string& utf8Path, const char* mode)
 {
-    if (s.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), (int) s.size(), nullptr, 0);
-    std::wstring w((size_t) n, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), (int) s.size(), w.data(), n);
-    return w;
+    const std::string m(mode);
+    const bool update = m.find('+') != std::string::npos;
+    DWORD access = 0, disposition = 0;
+    int flags = m.find('t') != std::string::npos ? _O_TEXT : _O_BINARY;
+    switch (m.empty() ? '\0' : m.front())
+    {
+    case 'r':
+        access = GENERIC_READ | (update ? GENERIC_WRITE : 0);
+        disposition = OPEN_EXISTING;
+        flags |= update ? _O_RDWR : _O_RDONLY;
+        break;
+    case 'w':
+        access = GENERIC_WRITE | (update ? GENERIC_READ : 0);
+        disposition = CREATE_ALWAYS;
+        flags |= update ? _O_RDWR : _O_WRONLY;
+        break;
+    case 'a':
+        access = GENERIC_WRITE | (update ? GENERIC_READ : 0);
+        disposition = OPEN_ALWAYS;
+        flags |= (update ? _O_RDWR : _O_WRONLY) | _O_APPEND;
+        break;
+    default:
+        return nullptr;
+    }
+    HANDLE handle = CreateFileW(widen(utf8Path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return nullptr;
+    const int descriptor = _open_osfhandle((intptr_t) handle, flags);
+    if (descriptor < 0)
+    {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    FILE* file = _fdopen(descriptor, mode);
+    if (file == nullptr)
+        _close(descriptor); // closes the handle too
+    return file;
 }
 #endif
 } // namespace
@@ -36,7 +75,7 @@ FILE* openFile(const std::string& utf8Path, const char* mode, size_t bufferBytes
     if (utf8Path.empty())
         return nullptr;
 #ifdef _WIN32
-    FILE* f = _wfopen(widen(utf8Path).c_str(), widen(mode).c_str());
+    FILE* f = openShared(utf8Path, mode);
 #else
     FILE* f = std::fopen(utf8Path.c_str(), mode);
 #endif
@@ -101,10 +140,61 @@ int64_t fileSize(FILE* file)
 bool replaceFile(const std::string& sourceUtf8, const std::string& targetUtf8)
 {
 #ifdef _WIN32
-    return MoveFileExW(widen(sourceUtf8).c_str(), widen(targetUtf8).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    const std::wstring source = widen(sourceUtf8), target = widen(targetUtf8);
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    const DWORD error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
+        return false;
+    // The target is open (a sample or an export being played from): Windows
+    // will not replace it in one step, but lets it be renamed and deleted
+    // while open (files here are opened with delete sharing). Move it aside,
+    // move the new file in, then delete the old one, which lives on for its
+    // readers; until then nothing is lost, the old file keeps its aside name.
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const std::wstring aside = target + L".replaced-" + std::to_wstring(GetCurrentProcessId()) + L"-"
+                                 + std::to_wstring(attempt);
+        if (!MoveFileExW(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH))
+        {
+            if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS)
+                continue;
+            return false;
+        }
+        if (!MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+        {
+            MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+            return false;
+        }
+        DeleteFileW(aside.c_str());
+        return true;
+    }
+    return false;
 #else
     return std::rename(sourceUtf8.c_str(), targetUtf8.c_str()) == 0;
+#endif
+}
+
+std::vector<std::string> commandLineArguments(int argc, char** argv)
+{
+#ifdef _WIN32
+    // main's narrow arguments are in the ANSI code page, which cannot hold
+    // every name; the wide command line can.
+    (void) argv;
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    if (wide != nullptr)
+    {
+        for (int i = 0; i < count; ++i)
+            arguments.push_back(utf16::narrow(wide[i]));
+        LocalFree(wide);
+    }
+    if (count != argc)
+        arguments.resize((size_t) argc); // never more than main saw
+    return arguments;
+#else
+    return std::vector<std::string>(argv, argv + argc);
 #endif
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // The few things that differ between Windows and Linux. Everything else
 // (threads, mutexes, semaphores, files by name) comes from the standard
@@ -31,6 +32,9 @@ int64_t fileSize(FILE* file);
 // Replaces target with source in one step where the OS allows it.
 bool replaceFile(const std::string& sourceUtf8, const std::string& targetUtf8);
 bool removeFile(const std::string& utf8Path);
+
+// The program's arguments (the program's path first) as UTF-8.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
 
 // The native path separator.
 #ifdef _WIN32

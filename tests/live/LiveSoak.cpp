@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -81,7 +82,7 @@ std::vector<int16_t> tone(double hz, double seconds, double level)
     {
         const double t = (double) i / JackServer::kSampleRate;
         const double fade = std::min(1.0, (double) (n - i) / 400.0);
-        const double v = std::sin(2.0 * M_PI * hz * t) + 0.3 * std::sin(4.0 * M_PI * hz * t);
+        const double v = std::sin(2.0 * std::numbers::pi * hz * t) + 0.3 * std::sin(4.0 * std::numbers::pi * hz * t);
         out[(size_t) i] = (int16_t) std::lround(12000.0 * level * fade * v);
     }
     return out;

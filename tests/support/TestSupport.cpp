@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "platform/ProgramRun.h"
+
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -24,9 +26,41 @@ TempDir::~TempDir()
 
 std::filesystem::path fixturesDir()
 {
-    std::filesystem::path p(ORVEL_FIXTURES_DIR);
+    // Absolute, so that programs started in other folders (on another drive
+    // on Windows) find it too.
     std::error_code ec;
-    return std::filesystem::is_directory(p, ec) ? p : std::filesystem::path();
+    const std::filesystem::path p = std::filesystem::absolute(ORVEL_FIXTURES_DIR, ec);
+    return !ec && std::filesystem::is_directory(p, ec) ? p : std::filesystem::path();
+}
+
+std::string utf8(const std::filesystem::path& path)
+{
+    const std::u8string s = path.u8string();
+    return { s.begin(), s.end() };
+}
+
+ProgramOutput runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& workingDirectory,
+                         const std::vector<std::pair<std::string, std::string>>& environment)
+{
+    const TempDir scratch;
+    platform::ProgramRun run;
+    run.arguments.push_back(utf8(std::filesystem::absolute(program)));
+    run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
+    run.workingDirectory = utf8(workingDirectory);
+    run.outputPath = utf8(scratch.path() / "stdout");
+    run.errorPath = utf8(scratch.path() / "stderr");
+    run.environment = environment;
+    ProgramOutput result;
+    result.code = platform::runProgram(run);
+    const auto text = [](const std::filesystem::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    result.out = text(scratch.path() / "stdout");
+    result.err = text(scratch.path() / "stderr");
+    return result;
 }
 
 std::vector<uint8_t> readBytes(const std::string& path)

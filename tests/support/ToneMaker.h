@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,7 +32,7 @@ struct Tone
         const int n = (int) (seconds * sampleRate);
         std::vector<float> out((size_t) n);
         std::mt19937 random(seed);
-        std::uniform_real_distribution<double> phase(0.0, 2.0 * M_PI);
+        std::uniform_real_distribution<double> phase(0.0, 2.0 * std::numbers::pi);
         std::normal_distribution<double> white(0.0, 1.0);
         std::vector<double> phases;
         for (size_t k = 0; k < partials.size(); ++k)
@@ -46,7 +47,7 @@ struct Tone
             double v = 0.0;
             for (size_t k = 0; k < partials.size(); ++k)
                 if (frequency * (double) (k + 1) < sampleRate / 2)
-                    v += partials[k] * std::sin(2.0 * M_PI * frequency * (double) (k + 1) * t + phases[k]);
+                    v += partials[k] * std::sin(2.0 * std::numbers::pi * frequency * (double) (k + 1) * t + phases[k]);
             out[(size_t) i] = (float) (0.5 * (envelope * v / total + noise * white(random) * 0.3));
         }
         return out;

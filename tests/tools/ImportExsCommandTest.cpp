@@ -10,9 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 using namespace exstest;
 
@@ -24,41 +21,13 @@ struct ToolRun
     std::string out, err;
 };
 
-std::string quoted(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class ImportExsCommandTest : public ::testing::Test
 {
 protected:
     ToolRun orvel(const std::vector<std::string>& args)
     {
-        std::string command = quoted(ORVEL_TOOL_PATH);
-        for (const auto& a : args)
-            command += " " + quoted(a);
-        command += " >" + quoted(dir.file("stdout.txt")) + " 2>" + quoted(dir.file("stderr.txt"));
-        ToolRun run;
-        const int status = std::system(command.c_str());
-#ifdef _WIN32
-        run.exitCode = status;
-#else
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-        run.out = slurp(dir.file("stdout.txt"));
-        run.err = slurp(dir.file("stderr.txt"));
-        return run;
+        const testsupport::ProgramOutput r = testsupport::runProgram(ORVEL_TOOL_PATH, args);
+        return { r.code, r.out, r.err };
     }
 
     // Two groups; the samples are stored with classic colon folders, so only

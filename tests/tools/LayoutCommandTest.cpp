@@ -11,9 +11,6 @@
 #include <fstream>
 #include <sstream>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 using namespace testsupport;
 
@@ -25,14 +22,6 @@ struct ToolResult
     std::string out;
     std::string err;
 };
-
-std::string quoted(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 std::string contentOf(const std::string& path)
 {
@@ -49,16 +38,10 @@ void put(const std::string& path, const std::string& bytes)
 
 ToolResult layoutTool(const TempDir& dir, const std::vector<std::string>& args)
 {
-    std::string command = "cd " + quoted(dir.path().string()) + " && " + quoted(ORVEL_TOOL_PATH) + " layout";
-    for (const auto& a : args)
-        command += " " + quoted(a);
-    const std::string out = dir.file(".stdout"), err = dir.file(".stderr");
-    command += " >" + quoted(out) + " 2>" + quoted(err) + " </dev/null";
-    const int status = std::system(command.c_str());
-    ToolResult r { WIFEXITED(status) ? WEXITSTATUS(status) : -1, contentOf(out), contentOf(err) };
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    return r;
+    std::vector<std::string> arguments { "layout" };
+    arguments.insert(arguments.end(), args.begin(), args.end());
+    const ProgramOutput r = runProgram(ORVEL_TOOL_PATH, arguments, dir.path());
+    return { r.code, r.out, r.err };
 }
 
 std::string newProject(const TempDir& dir, const std::string& name)

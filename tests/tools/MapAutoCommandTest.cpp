@@ -13,9 +13,6 @@
 #include <fstream>
 #include <sstream>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 using namespace testsupport;
 
@@ -28,34 +25,11 @@ struct ToolRun
     std::string err;
 };
 
-std::string quote(const std::string& s)
+ToolRun orvel(const TempDir& dir, const std::vector<std::string>& args,
+            const std::vector<std::pair<std::string, std::string>>& environment = {})
 {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-ToolRun orvel(const TempDir& dir, const std::vector<std::string>& args, const std::string& environment = {})
-{
-    std::string command = "cd " + quote(dir.path().string()) + " && " + environment + " " + quote(ORVEL_TOOL_PATH);
-    for (const auto& a : args)
-        command += " " + quote(a);
-    const std::string out = dir.file(".stdout"), err = dir.file(".stderr");
-    command += " >" + quote(out) + " 2>" + quote(err) + " </dev/null";
-    const int status = std::system(command.c_str());
-    ToolRun r { WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err) };
-    std::filesystem::remove(out);
-    std::filesystem::remove(err);
-    return r;
+    const ProgramOutput r = runProgram(ORVEL_TOOL_PATH, args, dir.path(), environment);
+    return { r.code, r.out, r.err };
 }
 
 juce::var parse(const std::string& json)
@@ -234,7 +208,7 @@ TEST(MapAutoCommand, PitchSamplerChunkAndManualValuesForTheRest)
     // The two unpitched files share the manual keys as an import of just them would.
     ToolRun r = orvel(dir, { "map", "p.qv2", "tone.wav", "noise1.wav", "chunk.wav", "noise2.wav", "--auto", "--keys",
                              "36-47", "--spread-keys" },
-                      "ORVEL_PROGRESS=1");
+                      { { "ORVEL_PROGRESS", "1" } });
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("reading 4 of 4"), std::string::npos) << "progress of the files read: " << r.err;
     const juce::var plan = parse(r.out);

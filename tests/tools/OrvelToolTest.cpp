@@ -17,9 +17,6 @@
 #include <fstream>
 #include <sstream>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 using namespace testsupport;
 
@@ -32,35 +29,11 @@ struct ToolRun
     std::string err;
 };
 
-std::string quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Runs orvel in `dir` with the arguments.
 ToolRun orvel(const TempDir& dir, const std::vector<std::string>& args)
 {
-    std::string command = "cd " + quote(dir.path().string()) + " && " + quote(ORVEL_TOOL_PATH);
-    for (const auto& a : args)
-        command += " " + quote(a);
-    const std::string out = dir.file(".stdout"), err = dir.file(".stderr");
-    command += " >" + quote(out) + " 2>" + quote(err) + " </dev/null";
-    const int status = std::system(command.c_str());
-    ToolRun r { WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err) };
-    std::filesystem::remove(out);
-    std::filesystem::remove(err);
-    return r;
+    const ProgramOutput r = runProgram(ORVEL_TOOL_PATH, args, dir.path());
+    return { r.code, r.out, r.err };
 }
 
 void writeWav(const std::string& path, int frames, std::optional<uint32_t> unityNote = std::nullopt)
@@ -215,6 +188,31 @@ TEST(OrvelTool, SaveExportsAndInfoShowsASharedBlockOnce)
     EXPECT_EQ(block["frames"], juce::var(100));
     EXPECT_FALSE(zones[1].hasProperty("block"));
     EXPECT_EQ(r.err.find("missing"), std::string::npos);
+}
+
+// Libraries name folders and samples in any script. On Windows the arguments
+// come through the wide command line and the files open by their wide names.
+TEST(OrvelTool, NamesOutsideAsciiReachTheFilesUnchanged)
+{
+    TempDir dir;
+    const std::string folder = "Flügel's 音";
+    const std::string sample = "C3 ピアノ \xF0\x9F\x8E\xB9.wav";
+    const auto inFolder = [&](const std::string& name) { return std::u8string(folder.begin(), folder.end()) + u8"/"
+                                                                 + std::u8string(name.begin(), name.end()); };
+    std::filesystem::create_directories(dir.path() / std::u8string(folder.begin(), folder.end()));
+    writeWav(dir.file("plain.wav"), 100);
+    std::filesystem::rename(dir.path() / "plain.wav", dir.path() / inFolder(sample));
+
+    ToolRun r = orvel(dir, { "map", folder + "/p.qv2", folder + "/" + sample });
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / inFolder("p.qv2")));
+    const juce::var project = info(dir, folder + "/p.qv2");
+    EXPECT_EQ(project["groups"][0]["zones"][0]["path"].toString().toStdString(), sample);
+
+    r = orvel(dir, { "save", folder + "/p.qv2", folder + "/e.qve" });
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / inFolder("e.qve")));
+    EXPECT_EQ(info(dir, folder + "/e.qve")["groups"][0]["zones"][0]["block"]["frames"], juce::var(100));
 }
 
 TEST(OrvelTool, DamagedFilesAndMissingSamplesAreReportedAndNothingIsWritten)

@@ -14,12 +14,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <set>
 #include <sstream>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 using namespace testsupport;
 
@@ -31,26 +29,10 @@ struct ToolRun
     std::string err;
 };
 
-std::string quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 ToolRun orvel(const TempDir& dir, const std::vector<std::string>& args)
 {
-    std::string command = "cd " + quote(dir.path().string()) + " && " + quote(ORVEL_TOOL_PATH);
-    for (const auto& a : args)
-        command += " " + quote(a);
-    const std::string err = dir.file(".stderr");
-    command += " >/dev/null 2>" + quote(err) + " </dev/null";
-    const int status = std::system(command.c_str());
-    std::ifstream in(err);
-    std::stringstream text;
-    text << in.rdbuf();
-    return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str() };
+    const ProgramOutput r = runProgram(ORVEL_TOOL_PATH, args, dir.path());
+    return { r.code, r.err };
 }
 
 struct Wav
@@ -83,8 +65,8 @@ void writeLoopedSample(const std::string& path)
     for (int i = 0; i < 30000; ++i)
     {
         const double t = i / 44100.0;
-        values.push_back((int16_t) std::lround(9000.0 * std::sin(2 * M_PI * 220.0 * t) * std::exp(-t * 3.0)));
-        values.push_back((int16_t) std::lround(9000.0 * std::sin(2 * M_PI * 331.0 * t) * std::exp(-t * 2.0)));
+        values.push_back((int16_t) std::lround(9000.0 * std::sin(2 * std::numbers::pi * 220.0 * t) * std::exp(-t * 3.0)));
+        values.push_back((int16_t) std::lround(9000.0 * std::sin(2 * std::numbers::pi * 331.0 * t) * std::exp(-t * 2.0)));
     }
     WavWriter().format(1, 2, 44100, 16).sampler(57, { { 6000, 17000 } }).data(WavWriter::pcm16(values)).write(path);
 }

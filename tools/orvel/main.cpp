@@ -3,6 +3,7 @@
 #include "Command.h"
 
 #include "app/AppInfo.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,7 +35,9 @@ void printCommandHelp(const orvel::Command& c)
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = platform::commandLineArguments(argc, argv);
+    if (!args.empty())
+        args.erase(args.begin()); // the program itself
     if (args.empty())
     {
         printUsage(std::cerr);

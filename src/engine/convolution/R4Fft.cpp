@@ -1,6 +1,7 @@
 #include "engine/convolution/R4Fft.h"
 
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 namespace audiofft
@@ -45,7 +46,7 @@ void R4Fft::init(size_t n)
     cosSin[0] = 1.0;
     for (size_t k = 1; k < quarter; ++k)
     {
-        const double angle = 2.0 * M_PI * (double) k / (double) n;
+        const double angle = 2.0 * std::numbers::pi * (double) k / (double) n;
         cosSin[2 * k] = std::cos(angle);
         cosSin[2 * k + 1] = std::sin(angle);
     }

@@ -7,6 +7,7 @@
 #include "support/WavWriter.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace rowtest
 {
@@ -25,7 +26,7 @@ std::string writeSine(const testsupport::TempDir& dir, const std::string& name, 
 {
     std::vector<int16_t> values((size_t) frames);
     for (int i = 0; i < frames; ++i)
-        values[(size_t) i] = (int16_t) std::lround(16000.0 * std::sin(2.0 * M_PI * i / period));
+        values[(size_t) i] = (int16_t) std::lround(16000.0 * std::sin(2.0 * std::numbers::pi * i / period));
     const std::string path = dir.file(name);
     testsupport::WavWriter().format(1, 1, 44100, 16).data(testsupport::WavWriter::pcm16(values)).write(path);
     return path;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -64,7 +65,7 @@ TEST(R4Fft, MatchesTheDefinitionOfTheDiscreteTransformAndInvertsIt)
         {
             std::complex<double> expected;
             for (size_t t = 0; t < n; ++t)
-                expected += (double) x[t] * std::polar(1.0, -2.0 * M_PI * (double) (k * t % n) / (double) n);
+                expected += (double) x[t] * std::polar(1.0, -2.0 * std::numbers::pi * (double) (k * t % n) / (double) n);
             const double tolerance = 1e-5 * std::sqrt((double) n);
             EXPECT_NEAR(re[k], expected.real(), tolerance) << "bin " << k;
             EXPECT_NEAR(im[k], expected.imag(), tolerance) << "bin " << k;

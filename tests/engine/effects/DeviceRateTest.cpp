@@ -14,6 +14,7 @@
 #include <complex>
 #include <cstring>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 namespace
@@ -45,7 +46,7 @@ double responseDb(const std::vector<float>& h, double hz, double rate)
 {
     std::complex<double> sum;
     for (size_t n = 0; n < h.size(); ++n)
-        sum += (double) h[n] * std::polar(1.0, -2.0 * M_PI * hz * (double) n / rate);
+        sum += (double) h[n] * std::polar(1.0, -2.0 * std::numbers::pi * hz * (double) n / rate);
     return effecttest::decibels(std::abs(sum));
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 TEST(MLFO, ThreeHertzAt44100HasAPeriodOf14700Samples)
@@ -122,7 +123,7 @@ TEST(BiquadFilter, MinusThreeDecibelPointFollowsTheCookbookDesign)
     {
         SCOPED_TRACE(c.cutoff);
         const double rate = 44100.0;
-        const double f3 = rate / M_PI * std::atan(c.ratio * std::tan(M_PI * c.cutoff / rate));
+        const double f3 = rate / std::numbers::pi * std::atan(c.ratio * std::tan(std::numbers::pi * c.cutoff / rate));
         EXPECT_NEAR(gainAt(c.type, c.cutoff, c.cutoff), 0.0, 0.05);
         EXPECT_NEAR(gainAt(c.type, c.cutoff, f3), -3.0103, 0.05);
         const double stop = c.type == BiquadFilter::LowPass ? 4.0 * c.cutoff : c.cutoff / 4.0;

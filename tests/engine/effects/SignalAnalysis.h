@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 #include <vector>
 
 namespace effecttest
@@ -10,7 +11,7 @@ inline std::vector<float> sine(double hz, double rate, size_t count, float ampli
 {
     std::vector<float> out(count);
     for (size_t i = 0; i < count; ++i)
-        out[i] = amplitude * (float) std::sin(2.0 * M_PI * hz * (double) i / rate);
+        out[i] = amplitude * (float) std::sin(2.0 * std::numbers::pi * hz * (double) i / rate);
     return out;
 }
 
@@ -21,7 +22,7 @@ inline double amplitudeAt(const std::vector<float>& x, size_t from, size_t count
     double s = 0.0, c = 0.0;
     for (size_t i = from; i < from + count; ++i)
     {
-        const double phase = 2.0 * M_PI * hz * (double) i / rate;
+        const double phase = 2.0 * std::numbers::pi * hz * (double) i / rate;
         s += x[i] * std::sin(phase);
         c += x[i] * std::cos(phase);
     }

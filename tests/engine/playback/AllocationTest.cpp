@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -23,14 +25,25 @@ void* allocate(std::size_t size)
     throw std::bad_alloc();
 }
 
+// Over-aligned blocks come from malloc too (aligned_alloc is missing on
+// Windows), with the block's own address stored just before the aligned one.
 void* allocateAligned(std::size_t size, std::align_val_t alignment)
 {
     if (watching)
         allocationsWhileWatching.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t a = (std::size_t) alignment;
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a))
-        return p;
-    throw std::bad_alloc();
+    const std::size_t a = std::max((std::size_t) alignment, sizeof(void*));
+    void* block = std::malloc(size + a + sizeof(void*));
+    if (block == nullptr)
+        throw std::bad_alloc();
+    const std::uintptr_t aligned = ((std::uintptr_t) block + sizeof(void*) + a - 1) / a * a;
+    reinterpret_cast<void**>(aligned)[-1] = block;
+    return reinterpret_cast<void*>(aligned);
+}
+
+void freeAligned(void* p) noexcept
+{
+    if (p != nullptr)
+        std::free(reinterpret_cast<void**>(p)[-1]);
 }
 } // namespace
 
@@ -42,10 +55,10 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { freeAligned(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { freeAligned(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { freeAligned(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { freeAligned(p); }
 
 using namespace playbacktest;
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 using namespace testsupport;
 
@@ -81,8 +82,8 @@ TEST(PitchDetector, VibratoGivesTheCentreNote)
     for (size_t i = 0; i < frames.size(); ++i)
     {
         const double t = (double) i / rate;
-        const double f = centre * std::pow(2.0, 0.25 / 12.0 * std::sin(2.0 * M_PI * 5.5 * t));
-        phase += 2.0 * M_PI * f / rate;
+        const double f = centre * std::pow(2.0, 0.25 / 12.0 * std::sin(2.0 * std::numbers::pi * 5.5 * t));
+        phase += 2.0 * std::numbers::pi * f / rate;
         frames[i] = (float) (0.4 * std::min(1.0, t / 0.05) * (std::sin(phase) + 0.5 * std::sin(2.0 * phase)));
     }
     const PitchEstimate e = PitchDetector(rate).analyse(frames.data(), (int64_t) frames.size());

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -197,7 +198,7 @@ inline void writeWav(const std::string& path, int frames, int rate = 44100, doub
     tag("data");
     put32(dataBytes);
     for (int i = 0; i < frames; ++i)
-        put16((uint16_t) (int16_t) std::lround(16000.0 * std::sin(2.0 * M_PI * hz * i / rate)));
+        put16((uint16_t) (int16_t) std::lround(16000.0 * std::sin(2.0 * std::numbers::pi * hz * i / rate)));
     testsupport::writeBytes(path, b);
 }
 

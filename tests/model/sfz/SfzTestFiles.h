@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,7 +28,7 @@ inline void writeTone(const std::filesystem::path& path, int frames, double hz, 
     std::filesystem::create_directories(path.parent_path());
     std::vector<int16_t> v((size_t) frames);
     for (int i = 0; i < frames; ++i)
-        v[(size_t) i] = (int16_t) std::lround(32767.0 * amplitude * std::sin(2.0 * M_PI * hz * i / 44100.0));
+        v[(size_t) i] = (int16_t) std::lround(32767.0 * amplitude * std::sin(2.0 * std::numbers::pi * hz * i / 44100.0));
     testsupport::WavWriter w;
     w.format(1, 1, 44100, 16);
     if (unityNote >= 0)
