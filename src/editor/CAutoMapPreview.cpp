@@ -1,5 +1,7 @@
 #include "CAutoMapPreview.h"
 
+#include "MissingSampleLocator.h"
+
 #include <cmath>
 #include <functional>
 
@@ -46,11 +48,6 @@ juce::String text(const std::string& s)
     return juce::String::fromUTF8(s.c_str());
 }
 
-juce::String fileNameOf(const std::string& path)
-{
-    return text(path).fromLastOccurrenceOf("/", false, false).fromLastOccurrenceOf("\\", false, false);
-}
-
 juce::String range(int low, int high, const std::function<juce::String(int)>& show)
 {
     return low == high ? show(low) : show(low) + " " + juce::String::charToString(0x2013) + " " + show(high);
@@ -90,7 +87,7 @@ std::vector<CAutoMapPreview::Line> CAutoMapPreview::linesFor(const AutoMapPlan& 
     {
         const AutoMapRow& row = plan.rows[(size_t) index];
         Line line;
-        line.file = fileNameOf(row.path);
+        line.file = MissingSampleLocator::fileNameOf(text(row.path));
         if (!row.readable)
         {
             line.kind = Line::Kind::unreadable;

@@ -70,4 +70,17 @@ void saveSnapshot(juce::Component& component, const juce::String& name)
     juce::FileOutputStream out(file);
     juce::PNGImageFormat().writeImageToStream(component.createComponentSnapshot(component.getLocalBounds()), out);
 }
+void ImportFixture::SetUp()
+{
+    if (!displayAvailable())
+        GTEST_SKIP() << "no display (run the tests under xvfb-run)";
+    messageboxes::clearHistory();
+    settings = std::make_unique<juce::PropertiesFile>(juce::File(dir.file("settings.xml")),
+                                                      juce::PropertiesFile::Options());
+}
+
+void ImportFixture::TearDown()
+{
+    messageboxes::clearHistory();
+}
 } // namespace importtest

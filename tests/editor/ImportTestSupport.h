@@ -1,5 +1,8 @@
 #pragma once
 
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -19,6 +22,17 @@ std::unique_ptr<juce::Timer> answerDialog(const juce::String& title, std::functi
 
 // Saves a snapshot of the component as NAME.png beside the test program, to look at the layout.
 void saveSnapshot(juce::Component& component, const juce::String& name);
+
+// A test with a display, an empty message-box history and its own settings file.
+class ImportFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    testsupport::TempDir dir;
+    std::unique_ptr<juce::PropertiesFile> settings;
+};
 } // namespace importtest
 
 #define SKIP_WITHOUT_X_DISPLAY()                                         \

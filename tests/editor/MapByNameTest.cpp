@@ -84,18 +84,9 @@ const std::vector<Style> kThreeStyles {
         "piano_072_064.wav", "piano_072_127.wav", "piano_084_064.wav" } },
 };
 
-class MapByNameTest : public ::testing::Test
+class MapByNameTest : public importtest::ImportFixture
 {
 protected:
-    void SetUp() override
-    {
-        SKIP_WITHOUT_X_DISPLAY();
-        messageboxes::clearHistory();
-        settings = std::make_unique<juce::PropertiesFile>(juce::File(dir.file("settings.xml")),
-                                                          juce::PropertiesFile::Options());
-    }
-    void TearDown() override { messageboxes::clearHistory(); }
-
     // Through the real dialogs: "Map by file name" switched on in the first
     // with the given manual values, the preview answered with the key
     // (Return: "Add", Escape: "Cancel").
@@ -130,8 +121,6 @@ protected:
         return SampleImport(instrument, panel, *settings, prompts).run(-1, files);
     }
 
-    TempDir dir;
-    std::unique_ptr<juce::PropertiesFile> settings;
     MInstrument instrument;
     CSampleMapping panel;
     CAutoMapPreview* previewSeen = nullptr;

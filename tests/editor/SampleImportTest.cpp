@@ -26,18 +26,9 @@ struct PanelValues
     bool keys, velocities;
 };
 
-class SampleImportTest : public ::testing::Test
+class SampleImportTest : public importtest::ImportFixture
 {
 protected:
-    void SetUp() override
-    {
-        SKIP_WITHOUT_X_DISPLAY();
-        messageboxes::clearHistory();
-        settings = std::make_unique<juce::PropertiesFile>(juce::File(dir.file("settings.xml")),
-                                                          juce::PropertiesFile::Options());
-    }
-    void TearDown() override { messageboxes::clearHistory(); }
-
     juce::StringArray wavs(int count, const std::string& stem = "s")
     {
         juce::StringArray paths;
@@ -86,8 +77,6 @@ protected:
         return out;
     }
 
-    TempDir dir;
-    std::unique_ptr<juce::PropertiesFile> settings;
     MInstrument instrument;
     CSampleMapping panel;
     bool dialogSeen = false;
