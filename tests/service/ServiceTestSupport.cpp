@@ -65,8 +65,10 @@ BrowserRecorder::BrowserRecorder()
 juce::StringArray BrowserRecorder::opened(int waitMs) const
 {
     juce::StringArray lines;
-    // The browser runs as its own process: give it a moment to write.
-    waitUntil([&] { return log.existsAsFile(); }, waitMs);
+    // The browser runs as its own process: give it a moment to write. The
+    // file exists from the moment its redirection opens it, before the line
+    // is written, so wait for a whole line.
+    waitUntil([&] { return log.loadFileAsString().endsWithChar('\n'); }, waitMs);
     lines.addLines(log.loadFileAsString());
     lines.removeEmptyStrings();
     return lines;
