@@ -4,6 +4,7 @@
 // MVoice and MDSVoice, so that all of them produce the same values.
 // Include only from the voice implementation files.
 
+#include "engine/EvenSteps.h"
 #include "engine/MVoice.h"
 #include "engine/MVoiceKernels.h"
 #include "engine/MVoiceSimd.h"
@@ -87,6 +88,38 @@ inline void fill(float* to, int count, float value) noexcept
 #endif
     for (; i < count; ++i)
         to[i] = value;
+}
+
+// Frame and fraction of the reads at s.at(k) - origin for k < count (each at
+// least 0), rounded as a single read rounds them.
+inline void splitSteps(const evensteps::Steps& s, double origin, int count, int64_t* frame, float* fraction) noexcept
+{
+    int k = 0;
+#if ORVEL_VOICE_SSE2
+    // Below 2^31 frames two at a time, through 32-bit integers.
+    if (count > 1 && s.at(count - 1) - origin < 2147483647.0)
+    {
+        const __m128d start = _mm_set1_pd(s.start), step = _mm_set1_pd(s.step), from = _mm_set1_pd(origin);
+        const __m128d two = _mm_set1_pd(2.0);
+        __m128d index = _mm_setr_pd(0.0, 1.0);
+        for (; k + 1 < count; k += 2)
+        {
+            const __m128d x = _mm_sub_pd(_mm_add_pd(start, _mm_mul_pd(index, step)), from);
+            const __m128i whole = _mm_cvttpd_epi32(x);
+            const __m128 f = _mm_cvtpd_ps(_mm_sub_pd(x, _mm_cvtepi32_pd(whole)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + k), _mm_unpacklo_epi32(whole, _mm_setzero_si128()));
+            _mm_storel_pi(reinterpret_cast<__m64*>(fraction + k), f);
+            index = _mm_add_pd(index, two);
+        }
+    }
+#endif
+    for (; k < count; ++k)
+    {
+        const double x = s.at(k) - origin;
+        const int64_t i = (int64_t) x;
+        frame[k] = i;
+        fraction[k] = (float) (x - (double) i);
+    }
 }
 
 inline void smoothGain(double& gain, float target) noexcept
@@ -345,7 +378,32 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
         const double readFrom = w.readFrom, readBelow = w.readBelow, origin = w.origin;
         const double advanceBelow = w.advanceBelow, end = endBefore;
         int n = 0;
+        // With a steady pitch the positions of the run have a closed form (see
+        // EvenSteps.h): the limits give the run's length directly and no sample
+        // waits for the previous one's position.
+        bool stepped = false;
+        evensteps::Steps posSteps, cursorSteps;
         if (pitchSteady)
+        {
+            posSteps = evensteps::of(pos, inc, most);
+            cursorSteps = posSteps;
+            if constexpr (Reader::kStreams)
+                cursorSteps = evensteps::of(cursor, inc, most);
+            const evensteps::Steps& readSteps = Reader::kStreams ? cursorSteps : posSteps;
+            stepped = posSteps.reach > 0 && cursorSteps.reach > 0;
+            if (stepped)
+            {
+                n = readSteps.start >= readFrom ? std::min(posSteps.reach, cursorSteps.reach) : 0;
+                n = evensteps::leadingBelow(readSteps, readBelow, 0, n);
+                n = evensteps::leadingBelow(posSteps, end, 1, n);
+                if constexpr (Reader::kStreams)
+                    n = evensteps::leadingBelow(cursorSteps, advanceBelow, 1, n);
+                voicedetail::splitSteps(readSteps, origin, n, frame, fraction);
+                pos = posSteps.at(n);
+                cursor = cursorSteps.at(n);
+            }
+        }
+        if (pitchSteady && !stepped)
         {
             // The increment stays as it is: only the position moves.
             for (; n < most; ++n)
@@ -372,7 +430,7 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
                 pos = next;
             }
         }
-        else
+        else if (!pitchSteady)
         {
             for (; n < most; ++n)
             {
@@ -452,7 +510,12 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
         }
         if (plain == 0)
             return 0;
-        if (plain < n)
+        if (plain < n && stepped)
+        {
+            pos = posSteps.at(plain);
+            cursor = cursorSteps.at(plain);
+        }
+        else if (plain < n)
         {
             pos = posAt[plain];
             inc = incAt[plain];
