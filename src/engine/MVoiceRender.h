@@ -349,6 +349,7 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
     // a short loop of its own, then the kernel over the run. Exactly the values
     // of `step` and the reads below; returns how many samples it rendered.
     const double endBefore = k.loopUntilEnd ? std::min(k.loopEnd, k.sampleEnd) : k.sampleEnd;
+    const VoiceRunKernel runKernel = voicerun::kernel(Reader::kQuality, Reader::kInt16, Reader::kMono);
     const bool pitchSteady = in.bendSteady && !lfoOn;
     auto plainChunk = [&](int s, int most) ORVEL_VOICE_INLINE_LAMBDA -> int
     {
@@ -381,7 +382,7 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
         // With a steady pitch the positions of the run have a closed form (see
         // EvenSteps.h): the limits give the run's length directly and no sample
         // waits for the previous one's position.
-        bool stepped = false;
+        bool stepped = false, inKernel = false;
         evensteps::Steps posSteps, cursorSteps;
         if (pitchSteady)
         {
@@ -398,7 +399,10 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
                 n = evensteps::leadingBelow(posSteps, end, 1, n);
                 if constexpr (Reader::kStreams)
                     n = evensteps::leadingBelow(cursorSteps, advanceBelow, 1, n);
-                voicedetail::splitSteps(readSteps, origin, n, frame, fraction);
+                // The kernel splits reads below 2^31 frames itself.
+                inKernel = n > 0 && readSteps.at(n - 1) - origin < 2147483647.0;
+                if (!inKernel)
+                    voicedetail::splitSteps(readSteps, origin, n, frame, fraction);
                 pos = posSteps.at(n);
                 cursor = cursorSteps.at(n);
             }
@@ -469,7 +473,14 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
         int plain = n;
         float e = h.env;
         bool attack = h.attack;
-        if (release)
+        // A settled envelope (sustain, or a decay at its goal) keeps its value
+        // for the whole run: the kernel takes it as one value.
+        const bool settled = !release && !attack
+                          && (k.decayCoef == 0.0f || e + (k.sustainGain - e) * k.decayCoef == e);
+        if (settled)
+        {
+        }
+        else if (release)
         {
             plain = 0;
             if (!releaseFromZero)
@@ -523,13 +534,28 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
         }
         h.pos = pos;
         h.inc = inc;
-        h.env = env[plain - 1];
+        h.env = settled ? e : env[plain - 1];
         h.attack = attack;
         if constexpr (Reader::kStreams)
             frames.cursor() = cursor;
 
-        const VoiceRun run { w.data, w.stride, frame, fraction, env, k.targetLeft, k.targetRight, plain, left + s, right + s };
-        voicerun::kernel(Reader::kQuality, Reader::kInt16, Reader::kMono)(run);
+        const evensteps::Steps& readSteps = Reader::kStreams ? cursorSteps : posSteps;
+        const VoiceRun run { w.data,
+                             w.stride,
+                             inKernel ? nullptr : frame,
+                             fraction,
+                             readSteps.start,
+                             readSteps.step,
+                             origin,
+                             0,
+                             settled ? nullptr : env,
+                             e,
+                             k.targetLeft,
+                             k.targetRight,
+                             plain,
+                             left + s,
+                             right + s };
+        runKernel(run);
         return plain;
     };
 

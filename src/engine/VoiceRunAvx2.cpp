@@ -109,20 +109,44 @@ inline __attribute__((always_inline)) __m256 eachTwice(__m128 x) noexcept
     return _mm256_set_m128(_mm_unpackhi_ps(x, x), _mm_unpacklo_ps(x, x));
 }
 
-template <int Quality, bool Int16, bool Mono>
-void runAvx2(const VoiceRun& r) noexcept
+template <int Quality, bool Int16, bool Mono, bool Stepped, bool Steady>
+void runLoop(const VoiceRun& r) noexcept
 {
     const __m256 gains = _mm256_setr_ps(r.gainLeft, r.gainRight, r.gainLeft, r.gainRight, r.gainLeft, r.gainRight,
                                         r.gainLeft, r.gainRight);
+    const __m256 steadyEnvelope = _mm256_set1_ps(r.steadyEnvelope);
+    const __m256d start = _mm256_set1_pd(r.start), step = _mm256_set1_pd(r.step), origin = _mm256_set1_pd(r.origin);
+    __m256d index = _mm256_add_pd(_mm256_set1_pd((double) r.first), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
     const int64_t* const frame = r.frame;
     int j = 0;
     for (; j + 3 < r.count; j += 4)
     {
-        const __m256 f = eachTwice(_mm_loadu_ps(r.fraction + j));
-        const __m256 t0 = taps<Int16, Mono>(r.data, frame[j], r.stride);
-        const __m256 t1 = taps<Int16, Mono>(r.data, frame[j + 1], r.stride);
-        const __m256 t2 = taps<Int16, Mono>(r.data, frame[j + 2], r.stride);
-        const __m256 t3 = taps<Int16, Mono>(r.data, frame[j + 3], r.stride);
+        __m256 f;
+        int64_t i0, i1, i2, i3;
+        if constexpr (Stepped)
+        {
+            // The same operations as the scalar split of (start + k * step) - origin.
+            const __m256d x = _mm256_sub_pd(_mm256_add_pd(start, _mm256_mul_pd(index, step)), origin);
+            const __m128i whole = _mm256_cvttpd_epi32(x);
+            f = eachTwice(_mm256_cvtpd_ps(_mm256_sub_pd(x, _mm256_cvtepi32_pd(whole))));
+            i0 = _mm_cvtsi128_si32(whole);
+            i1 = _mm_extract_epi32(whole, 1);
+            i2 = _mm_extract_epi32(whole, 2);
+            i3 = _mm_extract_epi32(whole, 3);
+            index = _mm256_add_pd(index, _mm256_set1_pd(4.0));
+        }
+        else
+        {
+            f = eachTwice(_mm_loadu_ps(r.fraction + j));
+            i0 = frame[j];
+            i1 = frame[j + 1];
+            i2 = frame[j + 2];
+            i3 = frame[j + 3];
+        }
+        const __m256 t0 = taps<Int16, Mono>(r.data, i0, r.stride);
+        const __m256 t1 = taps<Int16, Mono>(r.data, i1, r.stride);
+        const __m256 t2 = taps<Int16, Mono>(r.data, i2, r.stride);
+        const __m256 t3 = taps<Int16, Mono>(r.data, i3, r.stride);
         // { y-1, y0 } and { y1, y2 } of samples 0 | 2 and of 1 | 3.
         const __m256 early02 = _mm256_permute2f128_ps(t0, t2, 0x20), late02 = _mm256_permute2f128_ps(t0, t2, 0x31);
         const __m256 early13 = _mm256_permute2f128_ps(t1, t3, 0x20), late13 = _mm256_permute2f128_ps(t1, t3, 0x31);
@@ -133,7 +157,7 @@ void runAvx2(const VoiceRun& r) noexcept
         // A whole position gives the frame itself.
         const __m256 atFrame = _mm256_cmp_ps(f, _mm256_setzero_ps(), _CMP_EQ_OQ);
         __m256 x = _mm256_blendv_ps(y.v, y0.v, atFrame);
-        x = _mm256_mul_ps(x, eachTwice(_mm_loadu_ps(r.envelope + j)));
+        x = _mm256_mul_ps(x, Steady ? steadyEnvelope : eachTwice(_mm_loadu_ps(r.envelope + j)));
         x = _mm256_mul_ps(x, gains);
         // { l0, l1, r0, r1 | l2, l3, r2, r3 } -> { l0 .. l3 | r0 .. r3 }.
         const __m256 byChannel = _mm256_shuffle_ps(x, x, _MM_SHUFFLE(3, 1, 2, 0));
@@ -146,14 +170,32 @@ void runAvx2(const VoiceRun& r) noexcept
     {
         // The last one to three samples on the baseline path, which gives the same values.
         VoiceRun rest = r;
-        rest.frame += j;
-        rest.fraction += j;
-        rest.envelope += j;
+        if (Stepped)
+        {
+            rest.first += j;
+        }
+        else
+        {
+            rest.frame += j;
+            rest.fraction += j;
+        }
+        if (!Steady)
+            rest.envelope += j;
         rest.left += j;
         rest.right += j;
         rest.count -= j;
         voicerun::sse2Kernels()[voicerun::kernelIndex(Quality, Int16, Mono)](rest);
     }
+}
+
+template <int Quality, bool Int16, bool Mono>
+void runAvx2(const VoiceRun& r) noexcept
+{
+    const bool stepped = r.frame == nullptr, steady = r.envelope == nullptr;
+    if (stepped)
+        steady ? runLoop<Quality, Int16, Mono, true, true>(r) : runLoop<Quality, Int16, Mono, true, false>(r);
+    else
+        steady ? runLoop<Quality, Int16, Mono, false, true>(r) : runLoop<Quality, Int16, Mono, false, false>(r);
 }
 
 template <int Quality>

@@ -12,9 +12,17 @@ struct VoiceRun
 {
     const void* data;      // int16_t or float frames, interleaved by `stride`
     int32_t stride;        // values per stored frame
-    const int64_t* frame;  // frame of each sample's read (its whole part)
-    const float* fraction; // and its fraction, as the scalar read rounds it
-    const float* envelope; // envelope of each sample
+    // Where each sample reads: the whole part and the fraction (as the scalar
+    // read rounds it) from these arrays; or, when `frame` is null, evenly
+    // stepped: sample k reads at (start + (first + k) * step) - origin, which
+    // lies below 2^31.
+    const int64_t* frame;
+    const float* fraction;
+    double start, step, origin;
+    int first;
+    // Envelope of each sample; when null, `steadyEnvelope` for all of them.
+    const float* envelope;
+    float steadyEnvelope;
     float gainLeft, gainRight;
     int count;
     float* left;
