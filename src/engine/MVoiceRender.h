@@ -351,11 +351,20 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
     const double endBefore = k.loopUntilEnd ? std::min(k.loopEnd, k.sampleEnd) : k.sampleEnd;
     const VoiceRunKernel runKernel = voicerun::kernel(Reader::kQuality, Reader::kInt16, Reader::kMono);
     const bool pitchSteady = in.bendSteady && !lfoOn;
-    auto plainChunk = [&](int s, int most) ORVEL_VOICE_INLINE_LAMBDA -> int
+    auto plainChunk = [&](int s, int available) ORVEL_VOICE_INLINE_LAMBDA -> int
     {
         const voicedetail::RunWindow w = frames.window();
         if (w.data == nullptr)
             return 0;
+        // A settled envelope (sustain, or a decay at its goal) keeps its value
+        // for the whole run: the kernel takes it as one value.
+        float e = h.env;
+        bool attack = h.attack;
+        const bool settled = !release && !attack
+                          && (k.decayCoef == 0.0f || e + (k.sustainGain - e) * k.decayCoef == e);
+        // Runs that fill the arrays below are at most a chunk long; a run whose
+        // kernel needs none of them goes as far as it can.
+        int most = pitchSteady && settled ? available : std::min(available, voicedetail::kRunChunk);
         // Per sample: frame and fraction of the read, envelope; and what a cut
         // run rolls back to (position, increment, stream position).
         alignas(32) int64_t frame[voicedetail::kRunChunk];
@@ -402,13 +411,21 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
                 // The kernel splits reads below 2^31 frames itself.
                 inKernel = n > 0 && readSteps.at(n - 1) - origin < 2147483647.0;
                 if (!inKernel)
+                {
+                    n = std::min(n, voicedetail::kRunChunk);
                     voicedetail::splitSteps(readSteps, origin, n, frame, fraction);
+                }
                 pos = posSteps.at(n);
                 cursor = cursorSteps.at(n);
             }
         }
+        most = std::min(most, voicedetail::kRunChunk);
         if (pitchSteady && !stepped)
         {
+            // Mostly a position about to enter the next binade: a few steps
+            // take it there, and the next run has its closed form again.
+            if (pos >= 1.0 && (!Reader::kStreams || cursor >= 1.0))
+                most = std::min(most, 4);
             // The increment stays as it is: only the position moves.
             for (; n < most; ++n)
             {
@@ -471,12 +488,6 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
 
         // Envelope; a fade that ends cuts the run before that sample.
         int plain = n;
-        float e = h.env;
-        bool attack = h.attack;
-        // A settled envelope (sustain, or a decay at its goal) keeps its value
-        // for the whole run: the kernel takes it as one value.
-        const bool settled = !release && !attack
-                          && (k.decayCoef == 0.0f || e + (k.sustainGain - e) * k.decayCoef == e);
         if (settled)
         {
         }
@@ -566,13 +577,14 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
         {
             if (!h.gainsMoving)
             {
+                // Runs until one cannot start: a run may also end early where its
+                // positions' closed form ends, and the next run goes on from there.
                 while (s < count)
                 {
-                    const int most = std::min(voicedetail::kRunChunk, count - s);
-                    const int done = plainChunk(s, most);
-                    s += done;
-                    if (done < most)
+                    const int done = plainChunk(s, count - s);
+                    if (done == 0)
                         break;
+                    s += done;
                 }
                 if (s >= count)
                     break;

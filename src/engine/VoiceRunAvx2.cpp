@@ -198,6 +198,35 @@ void runAvx2(const VoiceRun& r) noexcept
         steady ? runLoop<Quality, Int16, Mono, false, true>(r) : runLoop<Quality, Int16, Mono, false, false>(r);
 }
 
+void mixAvx2(const VoiceMix& m) noexcept
+{
+    int i = 0;
+    for (; i + 7 < m.count; i += 8)
+    {
+        const __m256 master = _mm256_loadu_ps(m.master + i);
+        const __m256 left = _mm256_mul_ps(_mm256_mul_ps(_mm256_loadu_ps(m.voiceLeft + i), master),
+                                          _mm256_loadu_ps(m.panLeft + i));
+        const __m256 right = _mm256_mul_ps(_mm256_mul_ps(_mm256_loadu_ps(m.voiceRight + i), master),
+                                           _mm256_loadu_ps(m.panRight + i));
+        _mm256_storeu_ps(m.left + i, _mm256_add_ps(_mm256_loadu_ps(m.left + i), left));
+        _mm256_storeu_ps(m.right + i, _mm256_add_ps(_mm256_loadu_ps(m.right + i), right));
+    }
+    if (i < m.count)
+    {
+        // The last one to seven samples on the baseline path.
+        VoiceMix rest = m;
+        rest.left += i;
+        rest.right += i;
+        rest.voiceLeft += i;
+        rest.voiceRight += i;
+        rest.master += i;
+        rest.panLeft += i;
+        rest.panRight += i;
+        rest.count -= i;
+        voicerun::sse2Mixer()(rest);
+    }
+}
+
 template <int Quality>
 constexpr void addQuality(VoiceRunKernel* table)
 {
@@ -225,8 +254,18 @@ const VoiceRunKernel* voicerun::avx2Kernels() noexcept
 {
     return kTable.kernels;
 }
+
+VoiceMixKernel voicerun::avx2Mixer() noexcept
+{
+    return mixAvx2;
+}
 #else
 const VoiceRunKernel* voicerun::avx2Kernels() noexcept
+{
+    return nullptr;
+}
+
+VoiceMixKernel voicerun::avx2Mixer() noexcept
 {
     return nullptr;
 }

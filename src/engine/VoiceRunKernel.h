@@ -31,6 +31,22 @@ struct VoiceRun
 
 using VoiceRunKernel = void (*)(const VoiceRun&) noexcept;
 
+// Mixes a voice's channels into an output pair: out += voice x master x pan,
+// sample by sample and rounded in that order; no buffer overlaps another.
+struct VoiceMix
+{
+    float* left;
+    float* right;
+    const float* voiceLeft;
+    const float* voiceRight;
+    const float* master;
+    const float* panLeft;
+    const float* panRight;
+    int count;
+};
+
+using VoiceMixKernel = void (*)(const VoiceMix&) noexcept;
+
 namespace voicerun
 {
 // Instruction sets of the kernels: SSE2 runs on every x86-64 processor (and the
@@ -45,6 +61,9 @@ enum class Path
 
 // The kernel for a quality 0..2 and a kind of data, on the path in use.
 VoiceRunKernel kernel(int quality, bool int16, bool mono) noexcept;
+
+// The mixing kernel on the path in use.
+VoiceMixKernel mixer() noexcept;
 
 // The path that kernel() takes: AVX2 when the processor has it, unless forced.
 Path activePath() noexcept;
@@ -61,4 +80,6 @@ constexpr int kernelIndex(int quality, bool int16, bool mono) noexcept
 constexpr int kKernelCount = 12;
 const VoiceRunKernel* sse2Kernels() noexcept;
 const VoiceRunKernel* avx2Kernels() noexcept;
+VoiceMixKernel sse2Mixer() noexcept;
+VoiceMixKernel avx2Mixer() noexcept; // null where avx2Kernels() is
 } // namespace voicerun

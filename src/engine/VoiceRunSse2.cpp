@@ -107,6 +107,27 @@ void runSse2(const VoiceRun& r) noexcept
         steady ? runLoop<Quality, Int16, Mono, false, true>(r) : runLoop<Quality, Int16, Mono, false, false>(r);
 }
 
+void mixSse2(const VoiceMix& m) noexcept
+{
+    int i = 0;
+#if ORVEL_VOICE_SSE2
+    for (; i + 3 < m.count; i += 4)
+    {
+        const __m128 master = _mm_loadu_ps(m.master + i);
+        const __m128 left = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(m.voiceLeft + i), master), _mm_loadu_ps(m.panLeft + i));
+        const __m128 right = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(m.voiceRight + i), master),
+                                        _mm_loadu_ps(m.panRight + i));
+        _mm_storeu_ps(m.left + i, _mm_add_ps(_mm_loadu_ps(m.left + i), left));
+        _mm_storeu_ps(m.right + i, _mm_add_ps(_mm_loadu_ps(m.right + i), right));
+    }
+#endif
+    for (; i < m.count; ++i)
+    {
+        m.left[i] += m.voiceLeft[i] * m.master[i] * m.panLeft[i];
+        m.right[i] += m.voiceRight[i] * m.master[i] * m.panRight[i];
+    }
+}
+
 template <int Quality>
 constexpr void addQuality(VoiceRunKernel* table)
 {
@@ -133,4 +154,9 @@ constexpr Table kTable;
 const VoiceRunKernel* voicerun::sse2Kernels() noexcept
 {
     return kTable.kernels;
+}
+
+VoiceMixKernel voicerun::sse2Mixer() noexcept
+{
+    return mixSse2;
 }
