@@ -48,15 +48,63 @@ struct StepCursor
     }
 };
 
-template <int Quality, bool Int16, bool Mono, bool Stepped, bool Steady>
+// Frames i-1 .. i+2 of packed frames (one value per channel). int16 values
+// come unscaled where SSE2 converts them: scaling by 2^-15 is exact at every
+// step of the kernels, so the run scales their results once, with the same
+// bits as scaling each value first.
+template <bool Int16, bool Mono>
+ORVEL_VOICE_INLINE Taps packedTaps(const void* data, int64_t i) noexcept
+{
+    constexpr int32_t stride = Mono ? 1 : 2;
+#if ORVEL_VOICE_SSE2
+    if constexpr (Int16)
+    {
+        const auto* p = reinterpret_cast<const __m128i*>(static_cast<const int16_t*>(data) + (i - 1) * stride);
+        __m128i raw;
+        if constexpr (Mono)
+        {
+            const __m128i four = _mm_loadl_epi64(p);
+            raw = _mm_unpacklo_epi16(four, four);
+        }
+        else
+        {
+            raw = _mm_loadu_si128(p);
+        }
+        const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
+        const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(raw, raw), 16);
+        return { { _mm_cvtepi32_ps(lo) }, { _mm_cvtepi32_ps(hi) } };
+    }
+#endif
+    return loadTaps<Int16, Mono>(data, i, stride);
+}
+
+template <int Quality, bool Int16, bool Mono, bool Packed, bool Stepped, bool Steady>
 void runLoop(const VoiceRun& r) noexcept
 {
+    constexpr bool scaleAfter = Packed && Int16 && ORVEL_VOICE_SSE2;
+    // Locals: the stores below could otherwise alias the run's fields.
+    const void* const data = r.data;
+    const int32_t stride = r.stride;
+    const int64_t* const frame = r.frame;
+    const float* const fraction = r.fraction;
+    const float* const envelope = r.envelope;
+    float* const left = r.left;
+    float* const right = r.right;
+    const int count = r.count;
+    auto tapsAt = [&](int64_t i) ORVEL_VOICE_INLINE_LAMBDA
+    {
+        if constexpr (Packed)
+            return packedTaps<Int16, Mono>(data, i);
+        else
+            return loadTaps<Int16, Mono>(data, i, stride);
+    };
     const Lanes gains = Lanes::of(r.gainLeft, r.gainRight);
     const Lanes gainsTwice = lowHalves(gains, gains);
     const Lanes steadyEnvelope = Lanes::all(r.steadyEnvelope);
+    const Lanes int16Scale = Lanes::all(voicekernel::kInt16Scale);
     StepCursor steps { r };
     int j = 0;
-    for (; j + 1 < r.count; j += 2)
+    for (; j + 1 < count; j += 2)
     {
         int64_t i0, i1;
         Lanes f;
@@ -66,16 +114,17 @@ void runLoop(const VoiceRun& r) noexcept
         }
         else
         {
-            i0 = r.frame[j];
-            i1 = r.frame[j + 1];
-            f = Lanes::twice(r.fraction[j], r.fraction[j + 1]);
+            i0 = frame[j];
+            i1 = frame[j + 1];
+            f = Lanes::twice(fraction[j], fraction[j + 1]);
         }
-        Lanes x = interpolateTwo<Quality>(f, loadTaps<Int16, Mono>(r.data, i0, r.stride),
-                                          loadTaps<Int16, Mono>(r.data, i1, r.stride));
-        x = x * (Steady ? steadyEnvelope : Lanes::twice(r.envelope[j], r.envelope[j + 1]));
-        storeTwo(x * gainsTwice, r.left + j, r.right + j);
+        Lanes x = interpolateTwo<Quality>(f, tapsAt(i0), tapsAt(i1));
+        if constexpr (scaleAfter)
+            x = x * int16Scale;
+        x = x * (Steady ? steadyEnvelope : Lanes::twice(envelope[j], envelope[j + 1]));
+        storeTwo(x * gainsTwice, left + j, right + j);
     }
-    if (j < r.count)
+    if (j < count)
     {
         int64_t i;
         float f;
@@ -85,26 +134,39 @@ void runLoop(const VoiceRun& r) noexcept
         }
         else
         {
-            i = r.frame[j];
-            f = r.fraction[j];
+            i = frame[j];
+            f = fraction[j];
         }
-        const Taps taps = loadTaps<Int16, Mono>(r.data, i, r.stride);
+        const Taps taps = tapsAt(i);
         // A whole position gives the frame itself.
         Lanes x = f == 0.0f ? highHalves(taps.lo, taps.lo) : interpolate<Quality>(f, taps);
-        x = x * Lanes::all(Steady ? r.steadyEnvelope : r.envelope[j]) * gains;
-        r.left[j] = x.left();
-        r.right[j] = x.right();
+        if constexpr (scaleAfter)
+            x = x * int16Scale;
+        x = x * Lanes::all(Steady ? r.steadyEnvelope : envelope[j]) * gains;
+        left[j] = x.left();
+        right[j] = x.right();
     }
+}
+
+template <int Quality, bool Int16, bool Mono, bool Packed>
+void runPacking(const VoiceRun& r) noexcept
+{
+    const bool stepped = r.frame == nullptr, steady = r.envelope == nullptr;
+    if (stepped)
+        steady ? runLoop<Quality, Int16, Mono, Packed, true, true>(r)
+               : runLoop<Quality, Int16, Mono, Packed, true, false>(r);
+    else
+        steady ? runLoop<Quality, Int16, Mono, Packed, false, true>(r)
+               : runLoop<Quality, Int16, Mono, Packed, false, false>(r);
 }
 
 template <int Quality, bool Int16, bool Mono>
 void runSse2(const VoiceRun& r) noexcept
 {
-    const bool stepped = r.frame == nullptr, steady = r.envelope == nullptr;
-    if (stepped)
-        steady ? runLoop<Quality, Int16, Mono, true, true>(r) : runLoop<Quality, Int16, Mono, true, false>(r);
+    if (r.stride == (Mono ? 1 : 2))
+        runPacking<Quality, Int16, Mono, true>(r);
     else
-        steady ? runLoop<Quality, Int16, Mono, false, true>(r) : runLoop<Quality, Int16, Mono, false, false>(r);
+        runPacking<Quality, Int16, Mono, false>(r); // frames wider than the channels read
 }
 
 void mixSse2(const VoiceMix& m) noexcept
