@@ -115,10 +115,11 @@ void runLoop(const VoiceRun& r) noexcept
             const __m256d x = _mm256_sub_pd(_mm256_add_pd(start, _mm256_mul_pd(index, step)), origin);
             const __m128i whole = _mm256_cvttpd_epi32(x);
             f = eachTwice(_mm256_cvtpd_ps(_mm256_sub_pd(x, _mm256_cvtepi32_pd(whole))));
-            i0 = _mm_cvtsi128_si32(whole);
-            i1 = _mm_extract_epi32(whole, 1);
-            i2 = _mm_extract_epi32(whole, 2);
-            i3 = _mm_extract_epi32(whole, 3);
+            // Frames are not negative here: unsigned extraction needs no sign extension.
+            i0 = (uint32_t) _mm_cvtsi128_si32(whole);
+            i1 = (uint32_t) _mm_extract_epi32(whole, 1);
+            i2 = (uint32_t) _mm_extract_epi32(whole, 2);
+            i3 = (uint32_t) _mm_extract_epi32(whole, 3);
             index = _mm256_add_pd(index, _mm256_set1_pd(4.0));
         }
         else

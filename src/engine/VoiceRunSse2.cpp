@@ -20,8 +20,9 @@ struct StepCursor
     {
         const __m128d x = _mm_sub_pd(_mm_add_pd(start, _mm_mul_pd(index, step)), origin);
         const __m128i whole = _mm_cvttpd_epi32(x);
-        i0 = _mm_cvtsi128_si32(whole);
-        i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, _MM_SHUFFLE(1, 1, 1, 1)));
+        // Frames are not negative here: unsigned extraction needs no sign extension.
+        i0 = (uint32_t) _mm_cvtsi128_si32(whole);
+        i1 = (uint32_t) _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, _MM_SHUFFLE(1, 1, 1, 1)));
         const __m128 fractions = _mm_cvtpd_ps(_mm_sub_pd(x, _mm_cvtepi32_pd(whole)));
         f = { _mm_unpacklo_ps(fractions, fractions) };
         index = _mm_add_pd(index, _mm_set1_pd(2.0));
