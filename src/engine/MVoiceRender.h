@@ -349,7 +349,9 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
     // a short loop of its own, then the kernel over the run. Exactly the values
     // of `step` and the reads below; returns how many samples it rendered.
     const double endBefore = k.loopUntilEnd ? std::min(k.loopEnd, k.sampleEnd) : k.sampleEnd;
-    const VoiceRunKernel runKernel = voicerun::kernel(Reader::kQuality, Reader::kInt16, Reader::kMono);
+    // Only qualities with runs have a kernel.
+    const VoiceRunKernel runKernel =
+        Reader::kRuns ? voicerun::kernel(Reader::kQuality, Reader::kInt16, Reader::kMono) : nullptr;
     const bool pitchSteady = in.bendSteady && !lfoOn;
     auto plainChunk = [&](int s, int available) ORVEL_VOICE_INLINE_LAMBDA -> int
     {
