@@ -3,7 +3,7 @@
 
 #include "engine/MInstrumentPlaybackLimits.h"
 #include "engine/MVoice.h"
-#include "engine/MVoiceSimd.h"
+#include "engine/VoiceRunKernel.h"
 #include "model/MInstrument.h"
 #include "platform/Platform.h"
 
@@ -29,30 +29,6 @@ enum ScratchRow
     rowCount
 };
 static_assert(rowCount == playbacklimits::kSpanRows);
-
-#if defined(_MSC_VER)
-#define ORVEL_RESTRICT __restrict
-#else
-#define ORVEL_RESTRICT __restrict__
-#endif
-
-// out += voice x master x pan, sample by sample; the buffers never overlap.
-void mixInto(float* ORVEL_RESTRICT out, const float* ORVEL_RESTRICT voice, const float* ORVEL_RESTRICT master,
-             const float* ORVEL_RESTRICT pan, int count) noexcept
-{
-    int i = 0;
-#if ORVEL_VOICE_SSE2
-    // Once per voice and sample: four at a time, each rounded as below.
-    for (; i + 3 < count; i += 4)
-    {
-        const __m128 mixed = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(voice + i), _mm_loadu_ps(master + i)),
-                                        _mm_loadu_ps(pan + i));
-        _mm_storeu_ps(out + i, _mm_add_ps(_mm_loadu_ps(out + i), mixed));
-    }
-#endif
-    for (; i < count; ++i)
-        out[i] += voice[i] * master[i] * pan[i];
-}
 
 void stepTowards(float& value, float target) noexcept
 {
@@ -230,6 +206,7 @@ void MInstrument::renderSpan(float* const* outputs, int outputCount, int from, i
     float* voiceRight = row[rowVoiceRight];
 
     // Voices, mixed into the main pair and their group's aux pair.
+    const VoiceMixKernel mixVoice = voicerun::mixer();
     for (auto& v : voices)
     {
         int done = 0;
@@ -249,12 +226,14 @@ void MInstrument::renderSpan(float* const* outputs, int outputCount, int from, i
             const VoiceSpanInput part { input.bendRatio + done, input.bendMoving + done, input.lfoValue + done,
                                         input.lfoDepth, input.lfoDest, input.bendSteady };
             const int got = v->renderSpan(part, length - done, voiceLeft, voiceRight);
-            mixInto(mainLeft + done, voiceLeft, master + done, panLeft + done, got);
-            mixInto(mainRight + done, voiceRight, master + done, panRight + done, got);
+            VoiceMix mix { mainLeft + done, mainRight + done, voiceLeft, voiceRight,
+                           master + done, panLeft + done, panRight + done, got };
+            mixVoice(mix);
             if (auxLeft != nullptr)
             {
-                mixInto(auxLeft + done, voiceLeft, master + done, panLeft + done, got);
-                mixInto(auxRight + done, voiceRight, master + done, panRight + done, got);
+                mix.left = auxLeft + done;
+                mix.right = auxRight + done;
+                mixVoice(mix);
             }
             if (got == 0)
                 break;

@@ -4,6 +4,7 @@
 // MVoice and MDSVoice, so that all of them produce the same values.
 // Include only from the voice implementation files.
 
+#include "engine/EvenSteps.h"
 #include "engine/MVoice.h"
 #include "engine/MVoiceKernels.h"
 #include "engine/MVoiceSimd.h"
@@ -87,6 +88,38 @@ inline void fill(float* to, int count, float value) noexcept
 #endif
     for (; i < count; ++i)
         to[i] = value;
+}
+
+// Frame and fraction of the reads at s.at(k) - origin for k < count (each at
+// least 0), rounded as a single read rounds them.
+inline void splitSteps(const evensteps::Steps& s, double origin, int count, int64_t* frame, float* fraction) noexcept
+{
+    int k = 0;
+#if ORVEL_VOICE_SSE2
+    // Below 2^31 frames two at a time, through 32-bit integers.
+    if (count > 1 && s.at(count - 1) - origin < 2147483647.0)
+    {
+        const __m128d start = _mm_set1_pd(s.start), step = _mm_set1_pd(s.step), from = _mm_set1_pd(origin);
+        const __m128d two = _mm_set1_pd(2.0);
+        __m128d index = _mm_setr_pd(0.0, 1.0);
+        for (; k + 1 < count; k += 2)
+        {
+            const __m128d x = _mm_sub_pd(_mm_add_pd(start, _mm_mul_pd(index, step)), from);
+            const __m128i whole = _mm_cvttpd_epi32(x);
+            const __m128 f = _mm_cvtpd_ps(_mm_sub_pd(x, _mm_cvtepi32_pd(whole)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + k), _mm_unpacklo_epi32(whole, _mm_setzero_si128()));
+            _mm_storel_pi(reinterpret_cast<__m64*>(fraction + k), f);
+            index = _mm_add_pd(index, two);
+        }
+    }
+#endif
+    for (; k < count; ++k)
+    {
+        const double x = s.at(k) - origin;
+        const int64_t i = (int64_t) x;
+        frame[k] = i;
+        fraction[k] = (float) (x - (double) i);
+    }
 }
 
 inline void smoothGain(double& gain, float target) noexcept
@@ -316,12 +349,24 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
     // a short loop of its own, then the kernel over the run. Exactly the values
     // of `step` and the reads below; returns how many samples it rendered.
     const double endBefore = k.loopUntilEnd ? std::min(k.loopEnd, k.sampleEnd) : k.sampleEnd;
+    // Only qualities with runs have a kernel.
+    const VoiceRunKernel runKernel =
+        Reader::kRuns ? voicerun::kernel(Reader::kQuality, Reader::kInt16, Reader::kMono) : nullptr;
     const bool pitchSteady = in.bendSteady && !lfoOn;
-    auto plainChunk = [&](int s, int most) ORVEL_VOICE_INLINE_LAMBDA -> int
+    auto plainChunk = [&](int s, int available) ORVEL_VOICE_INLINE_LAMBDA -> int
     {
         const voicedetail::RunWindow w = frames.window();
         if (w.data == nullptr)
             return 0;
+        // A settled envelope (sustain, or a decay at its goal) keeps its value
+        // for the whole run: the kernel takes it as one value.
+        float e = h.env;
+        bool attack = h.attack;
+        const bool settled = !release && !attack
+                          && (k.decayCoef == 0.0f || e + (k.sustainGain - e) * k.decayCoef == e);
+        // Runs that fill the arrays below are at most a chunk long; a run whose
+        // kernel needs none of them goes as far as it can.
+        int most = pitchSteady && settled ? available : std::min(available, voicedetail::kRunChunk);
         // Per sample: frame and fraction of the read, envelope; and what a cut
         // run rolls back to (position, increment, stream position).
         alignas(32) int64_t frame[voicedetail::kRunChunk];
@@ -345,8 +390,44 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
         const double readFrom = w.readFrom, readBelow = w.readBelow, origin = w.origin;
         const double advanceBelow = w.advanceBelow, end = endBefore;
         int n = 0;
+        // With a steady pitch the positions of the run have a closed form (see
+        // EvenSteps.h): the limits give the run's length directly and no sample
+        // waits for the previous one's position.
+        bool stepped = false, inKernel = false;
+        evensteps::Steps posSteps, cursorSteps;
         if (pitchSteady)
         {
+            posSteps = evensteps::of(pos, inc, most);
+            cursorSteps = posSteps;
+            if constexpr (Reader::kStreams)
+                cursorSteps = evensteps::of(cursor, inc, most);
+            const evensteps::Steps& readSteps = Reader::kStreams ? cursorSteps : posSteps;
+            stepped = posSteps.reach > 0 && cursorSteps.reach > 0;
+            if (stepped)
+            {
+                n = readSteps.start >= readFrom ? std::min(posSteps.reach, cursorSteps.reach) : 0;
+                n = evensteps::leadingBelow(readSteps, readBelow, 0, n);
+                n = evensteps::leadingBelow(posSteps, end, 1, n);
+                if constexpr (Reader::kStreams)
+                    n = evensteps::leadingBelow(cursorSteps, advanceBelow, 1, n);
+                // The kernel splits reads below 2^31 frames itself.
+                inKernel = n > 0 && readSteps.at(n - 1) - origin < 2147483647.0;
+                if (!inKernel)
+                {
+                    n = std::min(n, voicedetail::kRunChunk);
+                    voicedetail::splitSteps(readSteps, origin, n, frame, fraction);
+                }
+                pos = posSteps.at(n);
+                cursor = cursorSteps.at(n);
+            }
+        }
+        most = std::min(most, voicedetail::kRunChunk);
+        if (pitchSteady && !stepped)
+        {
+            // Mostly a position about to enter the next binade: a few steps
+            // take it there, and the next run has its closed form again.
+            if (pos >= 1.0 && (!Reader::kStreams || cursor >= 1.0))
+                most = std::min(most, 4);
             // The increment stays as it is: only the position moves.
             for (; n < most; ++n)
             {
@@ -372,7 +453,7 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
                 pos = next;
             }
         }
-        else
+        else if (!pitchSteady)
         {
             for (; n < most; ++n)
             {
@@ -409,9 +490,10 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
 
         // Envelope; a fade that ends cuts the run before that sample.
         int plain = n;
-        float e = h.env;
-        bool attack = h.attack;
-        if (release)
+        if (settled)
+        {
+        }
+        else if (release)
         {
             plain = 0;
             if (!releaseFromZero)
@@ -452,7 +534,12 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
         }
         if (plain == 0)
             return 0;
-        if (plain < n)
+        if (plain < n && stepped)
+        {
+            pos = posSteps.at(plain);
+            cursor = cursorSteps.at(plain);
+        }
+        else if (plain < n)
         {
             pos = posAt[plain];
             inc = incAt[plain];
@@ -460,13 +547,28 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
         }
         h.pos = pos;
         h.inc = inc;
-        h.env = env[plain - 1];
+        h.env = settled ? e : env[plain - 1];
         h.attack = attack;
         if constexpr (Reader::kStreams)
             frames.cursor() = cursor;
 
-        const VoiceRun run { w.data, w.stride, frame, fraction, env, k.targetLeft, k.targetRight, plain, left + s, right + s };
-        voicerun::kernel(Reader::kQuality, Reader::kInt16, Reader::kMono)(run);
+        const evensteps::Steps& readSteps = Reader::kStreams ? cursorSteps : posSteps;
+        const VoiceRun run { w.data,
+                             w.stride,
+                             inKernel ? nullptr : frame,
+                             fraction,
+                             readSteps.start,
+                             readSteps.step,
+                             origin,
+                             0,
+                             settled ? nullptr : env,
+                             e,
+                             k.targetLeft,
+                             k.targetRight,
+                             plain,
+                             left + s,
+                             right + s };
+        runKernel(run);
         return plain;
     };
 
@@ -477,13 +579,14 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
         {
             if (!h.gainsMoving)
             {
+                // Runs until one cannot start: a run may also end early where its
+                // positions' closed form ends, and the next run goes on from there.
                 while (s < count)
                 {
-                    const int most = std::min(voicedetail::kRunChunk, count - s);
-                    const int done = plainChunk(s, most);
-                    s += done;
-                    if (done < most)
+                    const int done = plainChunk(s, count - s);
+                    if (done == 0)
                         break;
+                    s += done;
                 }
                 if (s >= count)
                     break;

@@ -225,14 +225,20 @@ ORVEL_VOICE_INLINE Lanes interpolate(float f, const Taps& t) noexcept
                                              highHalves(t.hi, t.hi));
 }
 
-// Two samples; a zero fraction gives the frame itself, as the scalar path does.
+// Two samples at fractions { f0, f0, f1, f1 }; a zero fraction gives the frame
+// itself, as the scalar path does.
 template <int Quality>
-ORVEL_VOICE_INLINE Lanes interpolateTwo(float f0, const Taps& a, float f1, const Taps& b) noexcept
+ORVEL_VOICE_INLINE Lanes interpolateTwo(Lanes f, const Taps& a, const Taps& b) noexcept
 {
-    const Lanes f = Lanes::twice(f0, f1);
     const Lanes y0 = highHalves(a.lo, b.lo);
     const Lanes y = voicekernel::interpolate<Quality>(f, lowHalves(a.lo, b.lo), y0, lowHalves(a.hi, b.hi),
                                                       highHalves(a.hi, b.hi));
     return wholeWhereZero(f, y0, y);
+}
+
+template <int Quality>
+ORVEL_VOICE_INLINE Lanes interpolateTwo(float f0, const Taps& a, float f1, const Taps& b) noexcept
+{
+    return interpolateTwo<Quality>(Lanes::twice(f0, f1), a, b);
 }
 } // namespace voicesimd

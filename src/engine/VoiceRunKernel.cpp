@@ -40,3 +40,8 @@ VoiceRunKernel voicerun::kernel(int quality, bool int16, bool mono) noexcept
     const VoiceRunKernel* table = activePath() == Path::avx2 ? avx2Kernels() : sse2Kernels();
     return table[kernelIndex(quality, int16, mono)];
 }
+
+VoiceMixKernel voicerun::mixer() noexcept
+{
+    return activePath() == Path::avx2 ? avx2Mixer() : sse2Mixer();
+}

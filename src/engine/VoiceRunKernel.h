@@ -12,9 +12,17 @@ struct VoiceRun
 {
     const void* data;      // int16_t or float frames, interleaved by `stride`
     int32_t stride;        // values per stored frame
-    const int64_t* frame;  // frame of each sample's read (its whole part)
-    const float* fraction; // and its fraction, as the scalar read rounds it
-    const float* envelope; // envelope of each sample
+    // Where each sample reads: the whole part and the fraction (as the scalar
+    // read rounds it) from these arrays; or, when `frame` is null, evenly
+    // stepped: sample k reads at (start + (first + k) * step) - origin, which
+    // lies below 2^31.
+    const int64_t* frame;
+    const float* fraction;
+    double start, step, origin;
+    int first;
+    // Envelope of each sample; when null, `steadyEnvelope` for all of them.
+    const float* envelope;
+    float steadyEnvelope;
     float gainLeft, gainRight;
     int count;
     float* left;
@@ -22,6 +30,22 @@ struct VoiceRun
 };
 
 using VoiceRunKernel = void (*)(const VoiceRun&) noexcept;
+
+// Mixes a voice's channels into an output pair: out += voice x master x pan,
+// sample by sample and rounded in that order; no buffer overlaps another.
+struct VoiceMix
+{
+    float* left;
+    float* right;
+    const float* voiceLeft;
+    const float* voiceRight;
+    const float* master;
+    const float* panLeft;
+    const float* panRight;
+    int count;
+};
+
+using VoiceMixKernel = void (*)(const VoiceMix&) noexcept;
 
 namespace voicerun
 {
@@ -38,6 +62,9 @@ enum class Path
 // The kernel for a quality 0..2 and a kind of data, on the path in use.
 VoiceRunKernel kernel(int quality, bool int16, bool mono) noexcept;
 
+// The mixing kernel on the path in use.
+VoiceMixKernel mixer() noexcept;
+
 // The path that kernel() takes: AVX2 when the processor has it, unless forced.
 Path activePath() noexcept;
 // For tests and benchmarks: forces a path (automatic undoes it). Returns false,
@@ -53,4 +80,6 @@ constexpr int kernelIndex(int quality, bool int16, bool mono) noexcept
 constexpr int kKernelCount = 12;
 const VoiceRunKernel* sse2Kernels() noexcept;
 const VoiceRunKernel* avx2Kernels() noexcept;
+VoiceMixKernel sse2Mixer() noexcept;
+VoiceMixKernel avx2Mixer() noexcept; // null where avx2Kernels() is
 } // namespace voicerun

@@ -165,3 +165,72 @@ TEST(VoiceSpan, EveryDataKindMatchesSingleSamples)
         }
     }
 }
+
+// Runs at a steady pitch compute their positions in closed form: against the
+// single-sample chain across the powers of two that positions and stream
+// cursors pass, loop wraps, buffer changes, a release and a steal.
+TEST(VoiceSpan, SteadyPitchRunsMatchSingleSamples)
+{
+    testsupport::TempDir dir;
+    const SpanCase cases[] = { { 2, 1, false }, { 1, 0, false }, { 2, 1, true }, { 1, 0, true } };
+    constexpr int kSamples = 9000;
+    const std::vector<float> bend(kSamples, 1.0f), moving(kSamples, 0.0f), lfo(kSamples, 0.0f);
+    for (const auto& c : cases)
+    {
+        const std::string path = writeSample(dir, c.channels);
+        for (int quality : { 0, 1, 2 })
+            for (int key : { 60, 67, 49, 84 })
+            {
+                const std::string what = std::to_string(c.channels) + " channels, precision "
+                                       + std::to_string(c.precision) + (c.streaming ? ", streamed" : "")
+                                       + ", quality " + std::to_string(quality) + ", key " + std::to_string(key);
+                Player single = makePlayer(c, quality, path);
+                Player spans = makePlayer(c, quality, path);
+                ASSERT_TRUE(single.looped && spans.looped) << what;
+                auto event = [key](Player& p, int i)
+                {
+                    MVoice& v = *p.inst->voiceAt(0);
+                    if (i == 0)
+                        v.start(p.looped, key, 100, 0);
+                    if (i == 7000)
+                        v.release();
+                    if (i == 7300)
+                    {
+                        v.steal();
+                        v.start(p.shortOne, key - 5, 90, 0);
+                    }
+                };
+                std::vector<float> expectL(kSamples), expectR(kSamples), gotL(kSamples), gotR(kSamples);
+                MVoice& one = *single.inst->voiceAt(0);
+                single.inst->params.lfoDepth = 0.0f;
+                for (int i = 0; i < kSamples; ++i)
+                {
+                    event(single, i);
+                    float l = 0.0f, r = 0.0f;
+                    if (one.render(l, r))
+                    {
+                        expectL[i] = l;
+                        expectR[i] = r;
+                    }
+                }
+                MVoice& many = *spans.inst->voiceAt(0);
+                for (int i = 0; i < kSamples;)
+                {
+                    event(spans, i);
+                    const int stop = i < 7000 ? 7000 : (i < 7300 ? 7300 : kSamples);
+                    VoiceSpanInput in { bend.data() + i, moving.data() + i, lfo.data() + i, 0.0f, 1 };
+                    in.bendSteady = true;
+                    const int n = many.renderSpan(in, std::min(stop - i, 300), gotL.data() + i, gotR.data() + i);
+                    i += n > 0 ? n : 1;
+                }
+                double energy = 0.0;
+                for (int i = 0; i < kSamples; ++i)
+                {
+                    ASSERT_EQ(gotL[i], expectL[i]) << what << ", sample " << i;
+                    ASSERT_EQ(gotR[i], expectR[i]) << what << ", sample " << i;
+                    energy += expectL[i] * expectL[i];
+                }
+                EXPECT_GT(energy, 10.0) << what << ": the notes sounded";
+            }
+    }
+}
