@@ -116,13 +116,13 @@ public:
     // Ends every voice; makes activeMaxVoice new ones unless the voices in
     // place already have that number, stream buffer size and sample format.
     void rebuildVoices();
-    // Stops every voice at once (under the exclusive structure lock), so that
-    // zones may be deleted.
-    void stopAllVoices();
+    // Stops every voice at once, so that zones may be deleted. Inside a
+    // structure change only (changeStructure).
+    void stopAllVoices() noexcept;
     // Stops the voices that play (or are about to play) the zone, or any zone
     // of the group, so that it may be deleted while every other note sounds on.
-    // Under the exclusive structure lock.
-    void stopVoicesOf(const SampleGroup* group, const SampleZone* zone);
+    // Inside a structure change only (changeStructure).
+    void stopVoicesOf(const SampleGroup* group, const SampleZone* zone) noexcept;
     // Streaming thread.
     void serviceStreams() override;
     // Device start: the output rate the envelopes, LFO and effects run at.
@@ -131,6 +131,15 @@ public:
 
     std::atomic<bool> busy { false };
     StructureLock structureLock;
+    // Message and job threads: makes `change` (noexcept work that neither
+    // allocates nor frees) between two audio blocks under the exclusive
+    // structure lock, and returns once it is made (StructureLock::change).
+    template <class Change>
+    void changeStructure(Change&& change)
+    {
+        ScopedStructureEdit edit(structureLock);
+        structureLock.change(change, busy.load());
+    }
 
     // Group selection from inside processBlock (audio thread, structure already
     // held): leaves a groupSelectionChanged notice instead of calling the delegate.
@@ -184,14 +193,16 @@ public:
     void limitOutputs(float* const* outputs, int outputCount, int sample) noexcept;
 
 private:
-    void changeSelection(SampleGroup* group, bool select, bool inBlock) noexcept;
+    // Changes selectedGroups and the group's `selected` switch; true when it changed.
+    bool setSelected(SampleGroup* group, bool select) noexcept;
+    // The editor's selection change, made between two blocks, then told to the delegate.
+    void changeSelection(SampleGroup* group, bool select);
     // applyParameters' recomputation without the delegate call (any thread).
     void applyParametersQuietly() noexcept;
     // Audio thread: applyParameters from controller handling.
     void applyParametersInBlock() noexcept;
     void postNotice(Notice notice) noexcept { pendingNotices.fetch_or(notice, std::memory_order_release); }
     std::atomic<unsigned> pendingNotices { 0 };
-    void removeAllGroups();
 
     std::vector<std::unique_ptr<SampleGroup>> groups;
     std::vector<SampleGroup*> selectedGroups;
