@@ -196,6 +196,7 @@ void MInstrument::processBlock(float* const* outputs, int outputCount, int sampl
 void MInstrument::renderSpan(float* const* outputs, int outputCount, int from, int to) noexcept
 {
     const int length = to - from;
+    refreshEnvelopes();
     float* row[rowCount];
     for (int r = 0; r < rowCount; ++r)
         row[r] = spanScratch.data() + r * kSpan;

@@ -47,6 +47,8 @@ void MInstrument::rebuildVoices()
     std::vector<float> scratch;
     if (spanScratch.size() < kSpanScratchValues)
         scratch.assign(kSpanScratchValues, 0.0f);
+    // The streaming thread walks the voice list: it stays out meanwhile.
+    ScopedStructureEdit edit(structureLock);
     changeStructure([&]() noexcept {
         stopAllVoices();
         voices.swap(fresh);

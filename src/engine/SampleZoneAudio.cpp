@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <new>
-#include <optional>
 
 namespace
 {
@@ -131,6 +130,8 @@ bool SampleZone::loadSample(const std::string& path, FILE* file, int64_t offset)
     if (!standIn.takeSource(std::move(src), soundFile == nullptr))
         return false;
     {
+        // The streaming thread reads the sample's layout without the source
+        // lock: it stays out meanwhile.
         ScopedStructureEdit edit(owner->structureLock);
         // Held here for whichever thread makes the exchange: the loader and
         // closeIdleSources keep out meanwhile.
@@ -237,8 +238,6 @@ void SampleZone::loadWhole()
 void SampleZone::preload()
 {
     std::unique_lock<std::recursive_mutex> lock(sourceMutex);
-    // Held from the in-place refill below to the end.
-    std::optional<ScopedStructureEdit> streamingHeldOff;
     MSoundFile* src = soundFile.get();
     if (src == nullptr)
         return;
@@ -260,29 +259,38 @@ void SampleZone::preload()
         fillingFreshBuffer = true;
         fill(params.sampleStart, int16Data ? (void*) data16.data() : (void*) dataFloat.data());
         fillingFreshBuffer = false;
+        storedFrames = preloadFrames;
     }
     else
     {
         // Voices may be reading the preload: refill a copy, then write it over
         // the buffer in place rather than freeing the one they read, between
-        // two audio blocks. The structure lock comes before this zone's lock,
-        // so that one is let go meanwhile (callers hold no source lock here:
-        // validateRegion lets its own go first).
+        // two audio blocks. This zone's lock is let go meanwhile: a refill
+        // round waiting for it would hold up the change's end (callers hold
+        // no source lock here: validateRegion lets its own go first).
         std::vector<int16_t> fresh16((size_t) (int16Data ? values : 0), 0);
         std::vector<float> freshFloat((size_t) (int16Data ? 0 : values), 0.0f);
         fill(params.sampleStart, int16Data ? (void*) fresh16.data() : (void*) freshFloat.data());
-        lock.unlock();
-        streamingHeldOff.emplace(owner->structureLock);
-        lock.lock();
-        owner->changeStructure([&]() noexcept {
+        auto copy = [&]() noexcept {
             if (int16Data)
                 std::copy(fresh16.begin(), fresh16.end(), data16.begin());
             else
                 std::copy(freshFloat.begin(), freshFloat.end(), dataFloat.begin());
-        });
+        };
+        if (parentGroup == nullptr)
+        {
+            copy(); // in no group yet: no voice can be reading it
+        }
+        else
+        {
+            lock.unlock();
+            owner->changeStructure(copy);
+            lock.lock();
+        }
     }
+    // storedFrames already holds preloadFrames on the in-place path, where
+    // voices read it: it is not written again there.
     src->close();
-    storedFrames = preloadFrames;
     preloadSource = currentPreloadSource();
     lastUse = platform::millisecondClock();
 }

@@ -9,7 +9,8 @@ void StructureLock::lockExclusive()
         ++depth;
         return;
     }
-    // Waits only for the streaming thread's round or the other editor.
+    // Waits only for the other editor or the streaming thread's round.
+    editors.lock();
     mutex.lock();
     owner.store(std::this_thread::get_id(), std::memory_order_release);
     depth = 1;
@@ -26,6 +27,7 @@ void StructureLock::unlockExclusive()
         longestHoldMs.store(held, std::memory_order_relaxed);
     owner.store(std::thread::id(), std::memory_order_release);
     mutex.unlock();
+    editors.unlock();
 }
 
 StructureLock::Figures StructureLock::figures() const noexcept

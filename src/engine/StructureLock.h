@@ -4,15 +4,22 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <shared_mutex>
 #include <thread>
 
 // Guards the instrument's structure (groups, zones, zone grids, voices, a
-// zone's sample data) between the editors (message and job thread), which
-// lock exclusively and may nest, and the streaming thread, which locks shared
-// and may wait. The audio thread never takes it: an editor holding it hands
-// what the audio thread reads over through change() (AudioHandoff), which the
-// audio thread makes itself at the start of its next block.
+// zone's sample data) between the editors (message and job thread, one at a
+// time) and the streaming thread. The audio thread never takes it: an editor
+// hands what the audio thread reads over through change() (AudioHandoff),
+// which the audio thread makes itself at the start of its next block.
+//
+// The streaming thread locks shared for each round of refills and may wait.
+// An editor locks exclusively (nesting) only where the streaming thread must
+// not run meanwhile: while the voice list or a zone's sample data is
+// exchanged. Every other change lets it run on and only waits, afterwards,
+// for a round begun before the change to end, so that what the change took
+// out may be freed.
 class StructureLock
 {
 public:
@@ -24,15 +31,19 @@ public:
         return owner.load(std::memory_order_acquire) == std::this_thread::get_id();
     }
 
-    // Editor, holding the lock exclusively: makes `change` between two audio
-    // blocks and returns once it is made. `change` must be noexcept work that
-    // neither allocates nor frees nor waits (it may run on the audio thread);
-    // build before, free after. `audioSilenced`: the audio thread renders
-    // silence anyway (`busy`), so the change is made here at once.
+    // Editor: makes `change` between two audio blocks and returns once it is
+    // made and no refill round begun before it is still running. `change`
+    // must be noexcept work that neither allocates nor frees nor waits (it
+    // may run on the audio thread); build before, free after. `audioSilenced`:
+    // the audio thread renders silence anyway (`busy`), so the change is made
+    // here at once.
     template <class Change>
     void change(Change&& work, bool audioSilenced)
     {
+        std::lock_guard<std::recursive_mutex> oneEditor(editors);
         handoff.run(work, audioSilenced);
+        lockExclusive();
+        unlockExclusive();
     }
 
     // Audio thread, at the start and the end of every block (AudioHandoff).
@@ -58,6 +69,9 @@ public:
     void resetFigures() noexcept;
 
 private:
+    // Editors take it first, the shared mutex second (lockExclusive), so that
+    // two editors never wait for each other the other way round.
+    std::recursive_mutex editors;
     std::shared_mutex mutex;
     std::atomic<std::thread::id> owner {};
     int depth = 0;

@@ -9,10 +9,11 @@
 //                 time, without locks; the audio thread reads them as they are.
 //                 Structural edits (adding or removing zones or groups, swapping a
 //                 zone grid, changing the group selection, replacing a zone's
-//                 sample, rebuilding voices) hold the instrument's StructureLock
-//                 exclusively and make the change itself through
-//                 MInstrument::changeStructure: built beforehand, exchanged between
-//                 two audio blocks (AudioHandoff), freed afterwards.
+//                 sample, rebuilding voices) go through MInstrument::changeStructure:
+//                 built beforehand, exchanged between two audio blocks by the audio
+//                 thread itself (AudioHandoff), freed afterwards. Replacing a
+//                 sample and rebuilding voices also hold the StructureLock
+//                 exclusively, to keep the streaming thread out meanwhile.
 // job thread      File jobs (load, save, import). Sets `busy`; its structural
 //                 changes are made on the job thread at once, since the audio
 //                 thread renders silence while `busy` is set.
@@ -31,7 +32,9 @@
 // MIDI thread     addEvent only (producers serialise on the FIFO's own mutex,
 //                 which the audio thread never takes; a full FIFO drops the event).
 // streaming thread Refills disk-streaming voice buffers. Takes the StructureLock
-//                 shared (it may wait for an edit) and each voice's own mutex.
+//                 shared for each round (it may wait for an edit) and each
+//                 voice's own mutex. A structural change returns only once a
+//                 round begun before it has ended.
 //
 // Objects the audio or streaming thread may reference (zones, groups, voices,
 // grids, sample data) are unlinked by a structural change that also stops

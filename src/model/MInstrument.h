@@ -106,6 +106,8 @@ public:
     bool addEventAt(int type, int channel, int data1, int data2, int sampleOffset);
     // Any thread: events dropped because the queue was full.
     uint64_t droppedEventCount() const noexcept { return events.droppedCount(); }
+    // Any thread: sounding voices stolen for a new note because none was free.
+    uint64_t stolenVoiceCount() const noexcept { return stolenVoices.load(std::memory_order_relaxed); }
     // Tests and offline rendering: replaces the millisecond clock of event
     // timing, voice age and release-trigger decay (null restores the system clock).
     void setClock(double (*clock)(void* context), void* context);
@@ -132,12 +134,11 @@ public:
     std::atomic<bool> busy { false };
     StructureLock structureLock;
     // Message and job threads: makes `change` (noexcept work that neither
-    // allocates nor frees) between two audio blocks under the exclusive
-    // structure lock, and returns once it is made (StructureLock::change).
+    // allocates nor frees) between two audio blocks, and returns once what it
+    // took out may be freed (StructureLock::change).
     template <class Change>
     void changeStructure(Change&& change)
     {
-        ScopedStructureEdit edit(structureLock);
         structureLock.change(change, busy.load());
     }
 
@@ -203,6 +204,7 @@ private:
     void applyParametersInBlock() noexcept;
     void postNotice(Notice notice) noexcept { pendingNotices.fetch_or(notice, std::memory_order_release); }
     std::atomic<unsigned> pendingNotices { 0 };
+    std::atomic<uint64_t> stolenVoices { 0 }; // written by the audio thread only
 
     std::vector<std::unique_ptr<SampleGroup>> groups;
     std::vector<SampleGroup*> selectedGroups;
@@ -242,6 +244,10 @@ private:
     void dispatchEvents(int sample, bool last) noexcept;
     void handleEvent(const MidiEvent& event, double time) noexcept;
     void handleController(int number, int value) noexcept;
+    // Recomputes every zone's envelope when a controller scaled the groups'
+    // envelopes since the last time (envelopesStale).
+    void refreshEnvelopes() noexcept;
+    bool envelopesStale = false;
     void updateSelection(const MidiEvent& event) noexcept;
     void trigger(SampleGroup* group, int note, int velocity, double time) noexcept;
     SampleZone* pickZone(SampleGroup* group, int note, int velocity) noexcept;

@@ -144,17 +144,17 @@ inline void runAlongside(RunResult& result, MInstrument& inst, const std::functi
                     std::this_thread::sleep_for(std::chrono::microseconds(5000 + pauses() % 15000));
             }
             inst.processBlock(outs, 2, 256);
-            if (afterBlock)
-                afterBlock();
             ++result.blocks;
-            // Counted between blocks under the audio thread's own kind of hold.
-            if (inst.structureLock.tryLockShared())
+            // Looked at as a block would: no change is made meanwhile.
+            if (inst.structureLock.beginBlock(0.0))
             {
                 int active = 0;
                 for (int i = 0; i < inst.voiceCount(); ++i)
                     active += inst.voiceAt(i)->isActive() ? 1 : 0;
                 result.mostActiveVoices = std::max(result.mostActiveVoices, active);
-                inst.structureLock.unlockShared();
+                if (afterBlock)
+                    afterBlock();
+                inst.structureLock.endBlock();
             }
             for (int i = 0; i < 256; ++i)
                 if (!std::isfinite(l[(size_t) i]) || !std::isfinite(r[(size_t) i]))

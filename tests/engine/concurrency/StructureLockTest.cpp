@@ -65,7 +65,6 @@ struct Made
 Made change(StructureLock& lock, const BlockLoop* audio, bool audioSilenced = false)
 {
     Made made;
-    ScopedStructureEdit edit(lock);
     lock.change([&]() noexcept {
         made.thread = std::this_thread::get_id();
         made.duringBlock = audio != nullptr && audio->inBlock.load();
@@ -101,7 +100,26 @@ TEST(StructureLock, WhileBlocksComeTheAudioThreadMakesEachChangeAtABlockStart)
     EXPECT_EQ(f.changes, 40);
     EXPECT_EQ(f.changesInBlock, 40);
     EXPECT_EQ(f.blocksSkipped, 0);
-    EXPECT_EQ(f.edits, 40);
+}
+
+TEST(StructureLock, AChangeIsMadeBesideARefillRoundAndReturnsOnlyAfterIt)
+{
+    StructureLock lock;
+    BlockLoop audio(lock, 1.0);
+    waitForBlocks(audio, 2);
+    lock.lockShared(); // this thread plays the streaming thread, in a round
+    std::atomic<bool> made { false }, returned { false };
+    std::thread editor([&] {
+        lock.change([&]() noexcept { made = true; }, false);
+        returned = true;
+    });
+    while (!made.load())
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(returned.load()) << "what the change took out may still be in the round's hands";
+    lock.unlockShared();
+    editor.join();
+    EXPECT_TRUE(returned.load());
 }
 
 TEST(StructureLock, WithoutBlocksTheEditorMakesTheChangeItself)
@@ -148,14 +166,11 @@ TEST(StructureLock, ABlockThatBeginsWhileTheEditorMakesAChangeIsSilentAndCounted
             lock.endBlock();
         step = 2;
     });
-    {
-        ScopedStructureEdit edit(lock);
-        lock.change([&]() noexcept {
-            step = 1;
-            while (step.load() != 2)
-                std::this_thread::yield();
-        }, true);
-    }
+    lock.change([&]() noexcept {
+        step = 1;
+        while (step.load() != 2)
+            std::this_thread::yield();
+    }, true);
     audio.join();
     EXPECT_FALSE(blockBegan.load());
     EXPECT_EQ(lock.figures().blocksSkipped, 1);
