@@ -39,5 +39,6 @@ void BM_ControllerBurstInOneBlock(benchmark::State& state)
         benchmark::DoNotOptimize(left.data());
     }
 }
-BENCHMARK(BM_ControllerBurstInOneBlock)->Arg(1)->Arg(10)->Arg(40)->Unit(benchmark::kMicrosecond);
+// A fixed count, so that instruction counts (callgrind) compare across builds.
+BENCHMARK(BM_ControllerBurstInOneBlock)->Arg(1)->Arg(10)->Arg(40)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 } // namespace
