@@ -15,8 +15,9 @@
 // (stop the voices of a removed or replaced zone), so it costs the block next
 // to nothing. The editor waits, briefly, until the change has run: from then
 // on nothing the audio thread holds refers to what the change took out, and
-// the editor may free it. That wait is the whole grace period: the reader is
-// one thread, and it is the one that makes the change.
+// the editor may free it. That wait is the audio thread's whole grace
+// period: the reader is one thread, and it is the one that makes the change.
+// (The streaming thread's is StructureLock::change's.)
 //
 // When no block begins for kStalledMs (no device, a stopped device, offline
 // rendering on the editor's own thread) or the audio thread is silenced
@@ -30,8 +31,8 @@ public:
     // audio thread has stopped, or stalled far past any deadline.
     static constexpr double kStalledMs = 100.0;
 
-    // Editor (message or job thread, one at a time: callers hold the
-    // StructureLock exclusively). Runs `change` on the audio thread at its
+    // Editor (message or job thread, one at a time: StructureLock::change
+    // serialises them). Runs `change` on the audio thread at its
     // next block start, or here with the audio thread held off (see above;
     // always so when `audioSilenced`). Returns once the change has run.
     template <class Change>
