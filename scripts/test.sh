@@ -11,10 +11,12 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j"$(nproc)"
 
 # GUI tests need a display; xvfb-run gives them a virtual one. The live soak
-# (label "live": the editor against its own JACK server) is left out until an
-# hour under heavy load passes; scripts/soak.sh runs it.
+# (label "live": the editor against its own JACK server for a minute) runs on
+# its own afterwards, so no other test competes with its real-time measurements.
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -LE live
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+  ctest --test-dir "$build" --output-on-failure -L live
 
 # The same sources cross-built for 64-bit Windows, their headless tests under
 # Wine, and files exchanged with the Linux build above: on with

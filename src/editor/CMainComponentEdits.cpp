@@ -64,8 +64,8 @@ void CMainComponent::deleteSample(SampleZone* zone, bool confirm)
         propertyPanel.clear();
         requestSheetRebuild();
     }
-    // Stops the voices and takes the zone out under the structure lock, then
-    // rebuilds the group's zone grid. The undo step keeps the zone, sample loaded.
+    // Stops the voices, takes the zone out and swaps in the group's new zone
+    // grid between two audio blocks. The undo step keeps the zone, sample loaded.
     undoHistory.keep(group->releaseZone(zone));
     tableModel.reread();
     tableModel.showZoneSelection();

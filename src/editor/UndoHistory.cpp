@@ -495,8 +495,8 @@ void UndoHistory::apply(UndoStep& step, bool toBefore)
             restoreDesign(toBefore ? step.design->before : step.design->after);
         return;
     }
-    // Structure first, through the model's operations (voices stop under the
-    // structure lock, grids are rebuilt); the records of zones and groups that
+    // Structure first, through the model's operations (voices stop and grids
+    // are swapped in between two audio blocks); the records of zones and groups that
     // come back are then set like any other.
     if (step.groupOrderChanged)
         step.keptGroups = instrument.arrangeGroups(toBefore ? step.groupOrderBefore : step.groupOrderAfter,

@@ -146,8 +146,9 @@ void MInstrument::processBlock(float* const* outputs, int outputCount, int sampl
             std::fill_n(outputs[c], sampleCount, 0.0f);
     if (sampleCount <= 0 || busy)
         return;
-    if (!structureLock.tryLockSharedForBlock(sampleCount * 1000.0 / sampleRate))
-        return; // an edit is under way: this block stays silent
+    // Structural changes handed over by the editor are made here, first.
+    if (!structureLock.beginBlock(sampleCount * 1000.0 / sampleRate))
+        return; // the editor is making one itself: audio had stopped (or `busy` began)
     if (spanScratch.size() >= (size_t) (rowCount * kSpan))
     {
         int s = 0;
@@ -165,12 +166,13 @@ void MInstrument::processBlock(float* const* outputs, int outputCount, int sampl
             s = end;
         }
     }
-    structureLock.unlockShared();
+    structureLock.endBlock();
 }
 
 void MInstrument::renderSpan(float* const* outputs, int outputCount, int from, int to) noexcept
 {
     const int length = to - from;
+    refreshEnvelopes();
     float* row[rowCount];
     for (int r = 0; r < rowCount; ++r)
         row[r] = spanScratch.data() + r * kSpan;

@@ -1,6 +1,6 @@
 // MInstrument's event handling: group selection, zone picking, voice
 // allocation, note release, controllers. Audio thread, inside processBlock
-// (structure lock held shared).
+// (after the block's structural change, if any, was made).
 
 #include "engine/MRandom.h"
 #include "engine/MVoice.h"
@@ -111,11 +111,12 @@ void MInstrument::handleController(int number, int value) noexcept
     const float h = (127 - value) / 127.0f;
     auto scaleGroups = [&](float GroupParams::*field)
     {
+        // Every zone's envelope follows, once before anything reads it again:
+        // a burst of these controllers (a late block takes in what arrived
+        // meanwhile) costs one pass over the zones, not one per controller.
         for (auto& g : groups)
-        {
             g->params.*field = value / 63.5f;
-            g->recomputeGroup();
-        }
+        envelopesStale = true;
         applyParametersInBlock();
     };
     switch (number)
@@ -241,8 +242,18 @@ void MInstrument::updateSelection(const MidiEvent& e) noexcept
     }
 }
 
+void MInstrument::refreshEnvelopes() noexcept
+{
+    if (!envelopesStale)
+        return;
+    envelopesStale = false;
+    for (auto& g : groups)
+        g->recomputeGroup();
+}
+
 void MInstrument::trigger(SampleGroup* g, int note, int velocity, double time) noexcept
 {
+    refreshEnvelopes(); // a voice takes its zone's gains at its start
     const GroupParams& p = g->params;
     const int voiceChannel = p.selection == byMidiChannel ? p.midiChannel + 1 : 0;
     const int voiceVelocity = params.midiVelocity >= 1 && params.midiVelocity <= 127 ? params.midiVelocity : velocity;
@@ -345,6 +356,7 @@ MVoice* MInstrument::allocateVoice() noexcept
             oldest = v.get();
     }
     oldest->steal();
+    stolenVoices.store(stolenVoices.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return oldest;
 }
 

@@ -30,8 +30,7 @@ void MInstrument::rebuildVoices()
         // Same number, buffer size and sample format: the voices are stopped
         // and kept, so that a load does not allocate and zero the stream
         // buffers again (tens of megabytes at large buffer sizes).
-        ScopedStructureEdit edit(structureLock);
-        stopAllVoices();
+        changeStructure([&]() noexcept { stopAllVoices(); });
         return;
     }
 
@@ -45,15 +44,19 @@ void MInstrument::rebuildVoices()
         else
             fresh.push_back(std::make_unique<MVoice>(this));
     }
-    {
-        ScopedStructureEdit edit(structureLock);
+    std::vector<float> scratch;
+    if (spanScratch.size() < kSpanScratchValues)
+        scratch.assign(kSpanScratchValues, 0.0f);
+    // The streaming thread walks the voice list: it stays out meanwhile.
+    ScopedStructureEdit edit(structureLock);
+    changeStructure([&]() noexcept {
         stopAllVoices();
         voices.swap(fresh);
         voiceLayout = layout;
-        if (spanScratch.size() < kSpanScratchValues)
-            spanScratch.assign(kSpanScratchValues, 0.0f);
-    }
-    // `fresh` now holds the old voices and frees them outside the lock.
+        if (!scratch.empty())
+            spanScratch.swap(scratch);
+    });
+    // `fresh` now holds the old voices and frees them after the change.
 }
 
 void MInstrument::serviceStreams()

@@ -18,7 +18,8 @@ struct VoiceSpanInput
 };
 
 // Plays one zone held in memory: interpolated reading, envelope, gains, glide.
-// Audio thread, except construction and destruction (structure lock held).
+// Audio thread, except construction and destruction (before the voices are
+// exchanged in, after they are exchanged out: MInstrument::rebuildVoices).
 // Virtual operations keep the slot order of the engine's voice interface;
 // renderSpan follows them.
 class MVoice

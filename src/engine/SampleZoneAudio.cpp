@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <new>
-#include <optional>
 
 namespace
 {
@@ -124,20 +123,26 @@ bool SampleZone::loadSample(const std::string& path, FILE* file, int64_t offset)
         return takeSource(std::move(src), soundFile == nullptr);
 
     // A zone that plays in a group is read into a stand-in away from the audio
-    // thread; only the exchange happens under the structure lock, so the
-    // blocks around it play on. A failed read leaves the zone as it was.
+    // thread; only the exchange happens between two blocks, so the blocks
+    // around it play on. A failed read leaves the zone as it was.
     SampleZone standIn(owner);
     standIn.params = params;
     if (!standIn.takeSource(std::move(src), soundFile == nullptr))
         return false;
     {
+        // The streaming thread reads the sample's layout without the source
+        // lock: it stays out meanwhile.
         ScopedStructureEdit edit(owner->structureLock);
-        owner->stopVoicesOf(nullptr, this);
+        // Held here for whichever thread makes the exchange: the loader and
+        // closeIdleSources keep out meanwhile.
         std::scoped_lock locks(sourceMutex, standIn.sourceMutex);
-        exchangeSampleData(standIn);
-        computeEnvelope();
+        owner->changeStructure([&]() noexcept {
+            owner->stopVoicesOf(nullptr, this);
+            exchangeSampleData(standIn);
+            computeEnvelope();
+        });
     }
-    return true; // the stand-in frees the old data here, outside the lock
+    return true; // the stand-in frees the old data here, after the change
 }
 
 void SampleZone::exchangeSampleData(SampleZone& other) noexcept
@@ -233,8 +238,6 @@ void SampleZone::loadWhole()
 void SampleZone::preload()
 {
     std::unique_lock<std::recursive_mutex> lock(sourceMutex);
-    // Held from the in-place refill below to the end.
-    std::optional<ScopedStructureEdit> audioHeldOff;
     MSoundFile* src = soundFile.get();
     if (src == nullptr)
         return;
@@ -256,27 +259,38 @@ void SampleZone::preload()
         fillingFreshBuffer = true;
         fill(params.sampleStart, int16Data ? (void*) data16.data() : (void*) dataFloat.data());
         fillingFreshBuffer = false;
+        storedFrames = preloadFrames;
     }
     else
     {
         // Voices may be reading the preload: refill a copy, then write it over
-        // the buffer in place rather than freeing the one they read, with the
-        // audio thread held off for the copy. The structure lock comes before
-        // this zone's lock, so that one is let go meanwhile (callers hold no
-        // source lock here: validateRegion lets its own go first).
+        // the buffer in place rather than freeing the one they read, between
+        // two audio blocks. This zone's lock is let go meanwhile: a refill
+        // round waiting for it would hold up the change's end (callers hold
+        // no source lock here: validateRegion lets its own go first).
         std::vector<int16_t> fresh16((size_t) (int16Data ? values : 0), 0);
         std::vector<float> freshFloat((size_t) (int16Data ? 0 : values), 0.0f);
         fill(params.sampleStart, int16Data ? (void*) fresh16.data() : (void*) freshFloat.data());
-        lock.unlock();
-        audioHeldOff.emplace(owner->structureLock);
-        lock.lock();
-        if (int16Data)
-            std::copy(fresh16.begin(), fresh16.end(), data16.begin());
+        auto copy = [&]() noexcept {
+            if (int16Data)
+                std::copy(fresh16.begin(), fresh16.end(), data16.begin());
+            else
+                std::copy(freshFloat.begin(), freshFloat.end(), dataFloat.begin());
+        };
+        if (parentGroup == nullptr)
+        {
+            copy(); // in no group yet: no voice can be reading it
+        }
         else
-            std::copy(freshFloat.begin(), freshFloat.end(), dataFloat.begin());
+        {
+            lock.unlock();
+            owner->changeStructure(copy);
+            lock.lock();
+        }
     }
+    // storedFrames already holds preloadFrames on the in-place path, where
+    // voices read it: it is not written again there.
     src->close();
-    storedFrames = preloadFrames;
     preloadSource = currentPreloadSource();
     lastUse = platform::millisecondClock();
 }

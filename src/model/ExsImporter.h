@@ -38,7 +38,7 @@ struct ExsImportReport
 // Appends the groups and zones of an EXS24 instrument file to an instrument.
 // Job thread, with the instrument's `busy` flag set by the caller. Structural
 // changes go through MInstrument::createGroup and SampleGroup::addZone, which
-// take the structure lock themselves; existing groups keep their settings.
+// make their structural changes themselves; existing groups keep their settings.
 class ExsImporter
 {
 public:

@@ -78,13 +78,11 @@ void FileJob::run()
     instrument.busy.store(true);
     for (int waited = 0; waited < kSettleMs && !threadShouldExit(); waited += 10)
         juce::Thread::sleep(10);
-    {
-        // The audio thread renders, and writes controller values into the
-        // records, only under the shared structure lock: once this exclusive
-        // hold was granted, every block begun before it saw `busy` has ended
-        // and what it wrote is visible here.
-        const ScopedStructureEdit barrier(instrument.structureLock);
-    }
+    // The audio thread renders, and writes controller values into the
+    // records, only between beginBlock and endBlock: once this (empty) change
+    // is made, every block begun before it saw `busy` has ended and what it
+    // wrote is visible here.
+    instrument.changeStructure([]() noexcept {});
 
     bool ok = false;
     if (!threadShouldExit())

@@ -37,10 +37,15 @@ MInstrument::~MInstrument()
     // once the streaming thread has left this instrument.
     StreamingThread::unregisterClient(this);
     busy = true;
-    ScopedStructureEdit edit(structureLock);
-    stopAllVoices();
-    removeAllGroups();
-    voices.clear();
+    std::vector<std::unique_ptr<SampleGroup>> removedGroups;
+    std::vector<std::unique_ptr<MVoice>> removedVoices;
+    changeStructure([&]() noexcept {
+        stopAllVoices();
+        removedGroups.swap(groups);
+        selectedGroups.clear();
+        currentGroup = nullptr;
+        removedVoices.swap(voices);
+    });
 }
 
 void MInstrument::newInstrument()
@@ -87,23 +92,16 @@ void MInstrument::setDefaults()
     params.reverbMix = 0.5f;
 }
 
-void MInstrument::removeAllGroups()
-{
-    selectedGroups.clear();
-    currentGroup = nullptr;
-    groups.clear();
-}
-
 void MInstrument::clear()
 {
-    // The groups and their sample data are freed after the lock is let go.
+    // The groups and their sample data are freed once the change is made.
     std::vector<std::unique_ptr<SampleGroup>> removed;
-    {
-        ScopedStructureEdit edit(structureLock);
+    changeStructure([&]() noexcept {
         stopAllVoices();
         removed.swap(groups);
-        removeAllGroups();
-    }
+        selectedGroups.clear();
+        currentGroup = nullptr;
+    });
     removed.clear();
     backgroundFileName.clear();
     backgroundImage.clear();
@@ -113,11 +111,21 @@ SampleGroup* MInstrument::createGroup(const std::string& groupName)
 {
     auto group = std::make_unique<SampleGroup>(this, groupName);
     SampleGroup* added = group.get();
-    ScopedStructureEdit edit(structureLock);
-    groups.push_back(std::move(group));
+    // The lists are grown off to the side; the change only exchanges them.
+    std::vector<std::unique_ptr<SampleGroup>> grown;
+    grown.reserve(groups.size() + 1);
     // The audio thread selects groups while it plays: keep room for all of them.
-    selectedGroups.reserve(groups.size());
-    currentGroup = added;
+    std::vector<SampleGroup*> selection;
+    selection.reserve(groups.size() + 1);
+    changeStructure([&]() noexcept {
+        for (auto& g : groups)
+            grown.push_back(std::move(g));
+        grown.push_back(std::move(group));
+        groups.swap(grown);
+        selection.assign(selectedGroups.begin(), selectedGroups.end());
+        selectedGroups.swap(selection);
+        currentGroup = added;
+    });
     return added;
 }
 
@@ -132,13 +140,18 @@ std::unique_ptr<SampleGroup> MInstrument::releaseGroup(SampleGroup* group)
     if (index < 0 || groups.size() <= 1)
         return nullptr;
 
-    ScopedStructureEdit edit(structureLock);
-    deselectGroup(group);
-    stopVoicesOf(group, nullptr);
-    auto owned = std::move(groups[(size_t) index]);
-    groups.erase(groups.begin() + index);
-    if (currentGroup == group)
-        currentGroup = groups.front().get();
+    std::unique_ptr<SampleGroup> owned;
+    bool deselected = false;
+    changeStructure([&]() noexcept {
+        deselected = setSelected(group, false);
+        stopVoicesOf(group, nullptr);
+        owned = std::move(groups[(size_t) index]);
+        groups.erase(groups.begin() + index);
+        if (currentGroup == group)
+            currentGroup = groups.front().get();
+    });
+    if (deselected && delegate != nullptr)
+        delegate->groupSelectionChanged();
     return owned;
 }
 
@@ -147,36 +160,40 @@ std::vector<std::unique_ptr<SampleGroup>> MInstrument::arrangeGroups(const std::
 {
     if (order.empty())
         return incoming;
-    // The audio thread walks the groups: nothing moves before the lock is held.
-    ScopedStructureEdit edit(structureLock);
-    stopAllVoices();
-    for (auto& group : groups)
-        incoming.push_back(std::move(group));
+    // Room for every list is made first. The audio thread walks the groups:
+    // nothing moves before the change is made.
+    incoming.reserve(incoming.size() + groups.size());
     std::vector<std::unique_ptr<SampleGroup>> arranged;
     arranged.reserve(order.size());
-    for (auto* wanted : order)
-        for (auto& candidate : incoming)
-            if (candidate.get() == wanted)
-            {
-                arranged.push_back(std::move(candidate));
-                break;
-            }
-    std::erase(incoming, nullptr);
-
     std::vector<SampleGroup*> selection;
-    selection.reserve(arranged.size());
-    for (auto* group : selectedGroups)
-        for (auto& kept : arranged)
-            if (kept.get() == group && group->params.selected != 0)
-                selection.push_back(group);
-    for (auto& group : arranged)
-        if (group->params.selected != 0 && std::find(selection.begin(), selection.end(), group.get()) == selection.end())
-            selection.push_back(group.get());
+    selection.reserve(std::max(order.size(), groups.size() + incoming.size()));
+    changeStructure([&]() noexcept {
+        stopAllVoices();
+        for (auto& group : groups)
+            incoming.push_back(std::move(group));
+        for (auto* wanted : order)
+            for (auto& candidate : incoming)
+                if (candidate.get() == wanted)
+                {
+                    arranged.push_back(std::move(candidate));
+                    break;
+                }
+        std::erase(incoming, nullptr);
 
-    groups = std::move(arranged);
-    selectedGroups = std::move(selection);
-    if (indexOfGroup(currentGroup) < 0)
-        currentGroup = groups.empty() ? nullptr : groups.front().get();
+        for (auto* group : selectedGroups)
+            for (auto& kept : arranged)
+                if (kept.get() == group && group->params.selected != 0)
+                    selection.push_back(group);
+        for (auto& group : arranged)
+            if (group->params.selected != 0 && std::find(selection.begin(), selection.end(), group.get()) == selection.end())
+                selection.push_back(group.get());
+
+        // Swapped, not assigned: the old lists are freed here, after the change.
+        groups.swap(arranged);
+        selectedGroups.swap(selection);
+        if (indexOfGroup(currentGroup) < 0)
+            currentGroup = groups.empty() ? nullptr : groups.front().get();
+    });
     return incoming;
 }
 
@@ -185,16 +202,18 @@ void MInstrument::moveGroup(int from, int to)
     const int n = groupCount();
     if (from < 0 || from >= n || to < 0 || to >= n || from == to)
         return;
-    ScopedStructureEdit edit(structureLock);
-    auto moved = std::move(groups[(size_t) from]);
-    groups.erase(groups.begin() + from);
-    groups.insert(groups.begin() + to, std::move(moved));
+    changeStructure([&]() noexcept {
+        // Within the list's capacity: nothing is allocated.
+        auto moved = std::move(groups[(size_t) from]);
+        groups.erase(groups.begin() + from);
+        groups.insert(groups.begin() + to, std::move(moved));
+    });
 }
 
-void MInstrument::changeSelection(SampleGroup* group, bool select, bool inBlock) noexcept
+bool MInstrument::setSelected(SampleGroup* group, bool select) noexcept
 {
     if (group == nullptr || isGroupSelected(group) == select)
-        return;
+        return false;
     if (select)
     {
         selectedGroups.push_back(group); // capacity reserved in createGroup
@@ -205,32 +224,39 @@ void MInstrument::changeSelection(SampleGroup* group, bool select, bool inBlock)
         selectedGroups.erase(std::find(selectedGroups.begin(), selectedGroups.end(), group));
         group->params.selected = 0;
     }
-    if (inBlock)
-        postNotice(kNoticeGroupSelectionChanged);
-    else if (delegate != nullptr)
+    return true;
+}
+
+void MInstrument::changeSelection(SampleGroup* group, bool select)
+{
+    // The audio thread changes the selection too (key switches): the editor's
+    // change is made between its blocks.
+    bool changed = false;
+    changeStructure([&]() noexcept { changed = setSelected(group, select); });
+    if (changed && delegate != nullptr)
         delegate->groupSelectionChanged();
 }
 
 void MInstrument::selectGroup(SampleGroup* group)
 {
-    ScopedStructureEdit edit(structureLock);
-    changeSelection(group, true, false);
+    changeSelection(group, true);
 }
 
 void MInstrument::deselectGroup(SampleGroup* group)
 {
-    ScopedStructureEdit edit(structureLock);
-    changeSelection(group, false, false);
+    changeSelection(group, false);
 }
 
 void MInstrument::selectGroupInBlock(SampleGroup* group) noexcept
 {
-    changeSelection(group, true, true);
+    if (setSelected(group, true))
+        postNotice(kNoticeGroupSelectionChanged);
 }
 
 void MInstrument::deselectGroupInBlock(SampleGroup* group) noexcept
 {
-    changeSelection(group, false, true);
+    if (setSelected(group, false))
+        postNotice(kNoticeGroupSelectionChanged);
 }
 
 bool MInstrument::isGroupSelected(const SampleGroup* group) const
@@ -307,7 +333,7 @@ void MInstrument::setSampleRate(double rate)
         applyParametersQuietly();
 }
 
-void MInstrument::stopAllVoices()
+void MInstrument::stopAllVoices() noexcept
 {
     for (auto& v : voices)
     {
@@ -316,7 +342,7 @@ void MInstrument::stopAllVoices()
     }
 }
 
-void MInstrument::stopVoicesOf(const SampleGroup* group, const SampleZone* zone)
+void MInstrument::stopVoicesOf(const SampleGroup* group, const SampleZone* zone) noexcept
 {
     auto doomed = [&](const SampleZone* z) {
         return z != nullptr && (z == zone || (group != nullptr && z->group() == group));

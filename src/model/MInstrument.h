@@ -106,6 +106,8 @@ public:
     bool addEventAt(int type, int channel, int data1, int data2, int sampleOffset);
     // Any thread: events dropped because the queue was full.
     uint64_t droppedEventCount() const noexcept { return events.droppedCount(); }
+    // Any thread: sounding voices stolen for a new note because none was free.
+    uint64_t stolenVoiceCount() const noexcept { return stolenVoices.load(std::memory_order_relaxed); }
     // Tests and offline rendering: replaces the millisecond clock of event
     // timing, voice age and release-trigger decay (null restores the system clock).
     void setClock(double (*clock)(void* context), void* context);
@@ -116,13 +118,13 @@ public:
     // Ends every voice; makes activeMaxVoice new ones unless the voices in
     // place already have that number, stream buffer size and sample format.
     void rebuildVoices();
-    // Stops every voice at once (under the exclusive structure lock), so that
-    // zones may be deleted.
-    void stopAllVoices();
+    // Stops every voice at once, so that zones may be deleted. Inside a
+    // structure change only (changeStructure).
+    void stopAllVoices() noexcept;
     // Stops the voices that play (or are about to play) the zone, or any zone
     // of the group, so that it may be deleted while every other note sounds on.
-    // Under the exclusive structure lock.
-    void stopVoicesOf(const SampleGroup* group, const SampleZone* zone);
+    // Inside a structure change only (changeStructure).
+    void stopVoicesOf(const SampleGroup* group, const SampleZone* zone) noexcept;
     // Streaming thread.
     void serviceStreams() override;
     // Device start: the output rate the envelopes, LFO and effects run at.
@@ -131,6 +133,14 @@ public:
 
     std::atomic<bool> busy { false };
     StructureLock structureLock;
+    // Message and job threads: makes `change` (noexcept work that neither
+    // allocates nor frees) between two audio blocks, and returns once what it
+    // took out may be freed (StructureLock::change).
+    template <class Change>
+    void changeStructure(Change&& change)
+    {
+        structureLock.change(change, busy.load());
+    }
 
     // Group selection from inside processBlock (audio thread, structure already
     // held): leaves a groupSelectionChanged notice instead of calling the delegate.
@@ -184,14 +194,17 @@ public:
     void limitOutputs(float* const* outputs, int outputCount, int sample) noexcept;
 
 private:
-    void changeSelection(SampleGroup* group, bool select, bool inBlock) noexcept;
+    // Changes selectedGroups and the group's `selected` switch; true when it changed.
+    bool setSelected(SampleGroup* group, bool select) noexcept;
+    // The editor's selection change, made between two blocks, then told to the delegate.
+    void changeSelection(SampleGroup* group, bool select);
     // applyParameters' recomputation without the delegate call (any thread).
     void applyParametersQuietly() noexcept;
     // Audio thread: applyParameters from controller handling.
     void applyParametersInBlock() noexcept;
     void postNotice(Notice notice) noexcept { pendingNotices.fetch_or(notice, std::memory_order_release); }
     std::atomic<unsigned> pendingNotices { 0 };
-    void removeAllGroups();
+    std::atomic<uint64_t> stolenVoices { 0 }; // written by the audio thread only
 
     std::vector<std::unique_ptr<SampleGroup>> groups;
     std::vector<SampleGroup*> selectedGroups;
@@ -231,6 +244,10 @@ private:
     void dispatchEvents(int sample, bool last) noexcept;
     void handleEvent(const MidiEvent& event, double time) noexcept;
     void handleController(int number, int value) noexcept;
+    // Recomputes every zone's envelope when a controller scaled the groups'
+    // envelopes since the last time (envelopesStale).
+    void refreshEnvelopes() noexcept;
+    bool envelopesStale = false;
     void updateSelection(const MidiEvent& event) noexcept;
     void trigger(SampleGroup* group, int note, int velocity, double time) noexcept;
     SampleZone* pickZone(SampleGroup* group, int note, int velocity) noexcept;

@@ -27,8 +27,8 @@ bool SampleGroup::addZone(std::unique_ptr<SampleZone> zone)
     SampleZone* added = zone.get();
     added->setGroup(this);
     added->computeEnvelope();
-    // Grid and room for the zone are made before the lock, so the audio
-    // thread is held off only for the exchange.
+    // Grid and the longer list are made off to the side; the change only
+    // exchanges them (the audio thread reads both).
     ZoneGrid fresh;
     const bool regrid = batchDepth == 0;
     if (regrid)
@@ -37,13 +37,21 @@ bool SampleGroup::addZone(std::unique_ptr<SampleZone> zone)
         after.push_back(added);
         fresh.rebuild(after);
     }
-    zones.reserve(zones.size() + 1);
-    {
-        ScopedStructureEdit edit(owner->structureLock);
-        zones.push_back(std::move(zone));
+    std::vector<std::unique_ptr<SampleZone>> grown;
+    const bool full = zones.size() == zones.capacity();
+    if (full)
+        grown.reserve(zones.size() * 2 + 1);
+    owner->changeStructure([&]() noexcept {
+        if (full)
+        {
+            for (auto& z : zones)
+                grown.push_back(std::move(z));
+            zones.swap(grown);
+        }
+        zones.push_back(std::move(zone)); // within capacity
         if (regrid)
             zoneGrid.swap(fresh);
-    }
+    });
     selectOnly(added);
     return true;
 }
@@ -64,13 +72,12 @@ std::unique_ptr<SampleZone> SampleGroup::releaseZone(SampleZone* zone)
     ZoneGrid fresh;
     fresh.rebuild(after);
     std::unique_ptr<SampleZone> owned;
-    {
-        ScopedStructureEdit edit(owner->structureLock);
+    owner->changeStructure([&]() noexcept {
         owner->stopVoicesOf(nullptr, zone);
         owned = std::move(zones[(size_t) index]);
         zones.erase(zones.begin() + index);
         zoneGrid.swap(fresh);
-    }
+    });
     deselect(zone);
     return owned;
 }
@@ -91,15 +98,15 @@ std::vector<std::unique_ptr<SampleZone>> SampleGroup::arrangeZones(const std::ve
             arrangedOrder.push_back(wanted);
     ZoneGrid fresh;
     fresh.rebuild(arrangedOrder);
+    incoming.reserve(incoming.size() + zones.size());
+    std::vector<std::unique_ptr<SampleZone>> arranged;
+    arranged.reserve(arrangedOrder.size());
 
-    {
-        // The audio thread walks the zones: nothing moves before the lock is held.
-        ScopedStructureEdit edit(owner->structureLock);
+    // The audio thread walks the zones: nothing moves before the change is made.
+    owner->changeStructure([&]() noexcept {
         owner->stopAllVoices();
         for (auto& zone : zones)
             incoming.push_back(std::move(zone));
-        std::vector<std::unique_ptr<SampleZone>> arranged;
-        arranged.reserve(arrangedOrder.size());
         for (auto* wanted : arrangedOrder)
             for (auto& candidate : incoming)
                 if (candidate.get() == wanted)
@@ -109,9 +116,10 @@ std::vector<std::unique_ptr<SampleZone>> SampleGroup::arrangeZones(const std::ve
                     break;
                 }
         std::erase(incoming, nullptr);
-        zones = std::move(arranged);
+        // Swapped, not assigned: the old list is freed after the change.
+        zones.swap(arranged);
         zoneGrid.swap(fresh);
-    }
+    });
     for (auto& left : incoming)
         deselect(left.get());
     return incoming;
@@ -191,11 +199,8 @@ void SampleGroup::rebuildZoneGrid()
 {
     ZoneGrid fresh;
     fresh.rebuild(zones);
-    {
-        ScopedStructureEdit edit(owner->structureLock);
-        zoneGrid.swap(fresh);
-    }
-    // `fresh` now holds the old grid and is freed here, outside the lock.
+    owner->changeStructure([&]() noexcept { zoneGrid.swap(fresh); });
+    // `fresh` now holds the old grid and is freed here, after the change.
 }
 
 void SampleGroup::recomputeGroup()

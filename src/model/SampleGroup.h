@@ -55,7 +55,7 @@ public:
     SampleZone* selectionAt(int index) const;
     int singleSelectionIndex() const;
 
-    // Rebuilds off to the side and swaps the new grid in under the structure lock.
+    // Rebuilds off to the side and swaps the new grid in between two audio blocks.
     void rebuildZoneGrid();
 
     // While one exists, addZone leaves the grid alone; it is rebuilt once when

@@ -106,7 +106,7 @@ private:
 
     // Makes `src` this zone's source and reads its data (no structure lock).
     bool takeSource(std::unique_ptr<MSoundFile> src, bool firstLoad);
-    // Swaps everything loading a sample sets; caller holds the structure lock.
+    // Swaps everything loading a sample sets; inside a structure change.
     void exchangeSampleData(SampleZone& other) noexcept;
 
     void crossfade(void* buffer, int64_t position, int64_t count);

@@ -17,7 +17,7 @@ class ZoneGrid
 public:
     void rebuild(const std::vector<std::unique_ptr<SampleZone>>& zones);
     // From a list of zones in zone order (a group's list before or after an
-    // edit, so the grid can be built before the structure lock is taken).
+    // edit, so the grid can be built before the change that swaps it in).
     void rebuild(std::span<SampleZone* const> zones);
     void swap(ZoneGrid& other) noexcept;
 

@@ -477,6 +477,7 @@ bool runSoak(const SoakOptions& options, SoakFigures& f, std::string& error)
     bool measuring = false;
     double measureStartMs = 0.0, measureStartClock = 0.0;
     int64_t xrunsBefore = 0, blocksBefore = 0, notesBefore = 0, editsBefore = 0;
+    uint64_t stolenBefore = 0;
     while (elapsedMs() < options.seconds * 1000.0)
     {
         apptest::pump(10);
@@ -488,6 +489,7 @@ bool runSoak(const SoakOptions& options, SoakFigures& f, std::string& error)
             measureStartClock = platform::millisecondClock();
             host->getCallbackProbe().reset();
             inst.structureLock.resetFigures();
+            stolenBefore = inst.stolenVoiceCount();
             recorder.setArmed(true);
             xrunsBefore = recorder.xruns();
             blocksBefore = recorder.blocks();
@@ -502,7 +504,11 @@ bool runSoak(const SoakOptions& options, SoakFigures& f, std::string& error)
     const StructureLock::Figures structure = inst.structureLock.figures();
     f.structureEdits = structure.edits;
     f.longestStructureHoldMs = structure.longestHoldMs;
+    f.structureChanges = structure.changes;
+    f.changesInBlock = structure.changesInBlock;
+    f.longestChangeMs = structure.longestChangeMs;
     f.blocksSkippedByEdits = structure.blocksSkipped;
+    f.stolenVoices = (int64_t) (inst.stolenVoiceCount() - stolenBefore);
     f.heldNoteSounding = heldNoteSounding(inst);
     const auto& probe = host->getCallbackProbe();
     const auto callback = probe.figures();
@@ -595,7 +601,9 @@ std::vector<std::string> soakFailures(const SoakFigures& f)
     if (f.editorSilentBlocks > 0)
         fail(std::to_string(f.editorSilentBlocks) + " block(s) rendered silent while a note was held");
     if (!f.heldNoteSounding)
-        fail("the held note was cut during the run");
+        fail("the held note was cut during the run"
+             + (f.stolenVoices > 0 ? " (" + std::to_string(f.stolenVoices) + " sounding voice(s) were stolen for new notes)"
+                                   : std::string()));
     if (f.unexplainedSilentBlocks > 0)
         fail(std::to_string(f.unexplainedSilentBlocks) + " silent block(s) at the ports while a note was held");
     if (f.nonFiniteSamples > 0)
@@ -634,7 +642,10 @@ std::string describe(const SoakFigures& f)
       << "non-finite samples:   " << f.nonFiniteSamples << "\n";
     s.precision(2);
     s << "structure edits:      " << f.structureEdits << ", longest hold " << f.longestStructureHoldMs
-      << " ms, blocks skipped by an edit: " << f.blocksSkippedByEdits << "\n";
+      << " ms; changes " << f.structureChanges << ", " << f.changesInBlock
+      << " made at a block start (longest " << f.longestChangeMs << " ms); blocks skipped by an edit: "
+      << f.blocksSkippedByEdits << "\n"
+      << "voices stolen:        " << f.stolenVoices << "\n";
     s << "callback time:        mean " << 100.0 * f.meanCallbackShare << " %, peak " << 100.0 * f.peakCallbackShare
       << " % of the block (peak processor time " << 100.0 * f.peakCallbackCpuShare << " %)\n"
       << "device CPU load:      " << 100.0 * f.deviceCpuUsage << " % (status shows \"" << f.cpuLabel << "\")\n";

@@ -24,7 +24,11 @@ struct SoakFigures
     int64_t unexplainedSilentBlocks = 0; // at the ports, neither the editor's nor near an xrun
     int64_t structureEdits = 0;     // exclusive holds of the instrument's structure lock
     double longestStructureHoldMs = 0.0;
-    int64_t blocksSkippedByEdits = 0; // blocks whose try-lock an edit refused
+    int64_t structureChanges = 0;   // structural changes made
+    int64_t changesInBlock = 0;     // of them, made by the audio thread at a block start
+    double longestChangeMs = 0.0;   // the longest the audio thread spent on one
+    int64_t blocksSkippedByEdits = 0; // blocks silenced because the editor made a change itself
+    int64_t stolenVoices = 0;       // sounding voices taken for new notes (the held note may be one)
     bool heldNoteSounding = false; // the held note still had its voice at the end
     int64_t nonFiniteSamples = 0;
     float peakLevel = 0.0f;

@@ -69,8 +69,10 @@ private:
 };
 
 // A streaming instrument with small buffers (frequent refills), every tone
-// stage on, and two groups of zones loaded from disk.
-inline std::unique_ptr<MInstrument> makeStreamingInstrument(const SampleFolder& samples)
+// stage on, and two groups of zones loaded from disk. Optionally from memory,
+// and with float sample data instead of 16-bit.
+inline std::unique_ptr<MInstrument> makeStreamingInstrument(const SampleFolder& samples, bool streaming = true,
+                                                            bool int16 = true)
 {
     auto inst = std::make_unique<MInstrument>();
     // The streaming thread already serves the new instrument.
@@ -78,6 +80,10 @@ inline std::unique_ptr<MInstrument> makeStreamingInstrument(const SampleFolder& 
     for (int32_t* field : { &p.dfd, &p.activeDfd, &p.precision, &p.activePrecision, &p.distortionOn, &p.delayOn,
                             &p.chorusOn, &p.reverbOn, &p.filterType })
         writeRecordField(*field, 1);
+    for (int32_t* field : { &p.dfd, &p.activeDfd })
+        writeRecordField(*field, streaming ? 1 : 0);
+    for (int32_t* field : { &p.precision, &p.activePrecision })
+        writeRecordField(*field, int16 ? 1 : 0);
     writeRecordField(p.bufferSize, 1024);
     writeRecordField(p.activeBufferSize, 1024);
     writeRecordField(p.maxVoice, 12);
@@ -105,7 +111,9 @@ inline std::unique_ptr<MInstrument> makeStreamingInstrument(const SampleFolder& 
 }
 
 // Runs the audio thread (processBlock in 256-sample blocks, as fast as it
-// can) and a MIDI thread (notes, controllers, pitch bend through addEvent)
+// can, or with `irregularBlocks` at uneven intervals: often one right after
+// another, sometimes after a pause of up to a few periods; `afterBlock` runs
+// on it after each block) and a MIDI thread (notes, controllers, pitch bend through addEvent)
 // while `edit` runs on the calling thread, again and again until it returns
 // false or the run is over; what the threads did goes into `result`.
 struct RunResult
@@ -117,24 +125,36 @@ struct RunResult
 };
 
 inline void runAlongside(RunResult& result, MInstrument& inst, const std::function<bool(std::mt19937&)>& edit,
-                         std::chrono::milliseconds runTime = kRunTime)
+                         std::chrono::milliseconds runTime = kRunTime, bool irregularBlocks = false,
+                         const std::function<void()>& afterBlock = {})
 {
     std::atomic<bool> stop { false };
     std::thread audio([&] {
         std::vector<float> l(256), r(256);
         float* outs[2] = { l.data(), r.data() };
+        std::mt19937 pauses(3);
         while (!stop.load(std::memory_order_relaxed))
         {
+            if (irregularBlocks)
+            {
+                const unsigned kind = pauses() % 10;
+                if (kind >= 4 && kind < 8)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200 + pauses() % 2000));
+                else if (kind >= 8)
+                    std::this_thread::sleep_for(std::chrono::microseconds(5000 + pauses() % 15000));
+            }
             inst.processBlock(outs, 2, 256);
             ++result.blocks;
-            // Counted between blocks under the audio thread's own kind of hold.
-            if (inst.structureLock.tryLockShared())
+            // Looked at as a block would: no change is made meanwhile.
+            if (inst.structureLock.beginBlock(0.0))
             {
                 int active = 0;
                 for (int i = 0; i < inst.voiceCount(); ++i)
                     active += inst.voiceAt(i)->isActive() ? 1 : 0;
                 result.mostActiveVoices = std::max(result.mostActiveVoices, active);
-                inst.structureLock.unlockShared();
+                if (afterBlock)
+                    afterBlock();
+                inst.structureLock.endBlock();
             }
             for (int i = 0; i < 256; ++i)
                 if (!std::isfinite(l[(size_t) i]) || !std::isfinite(r[(size_t) i]))

@@ -1,5 +1,6 @@
-// The structure lock's edit window: editors aim at the start of a block
-// period so that the next block's try-lock finds the lock free.
+// Structural changes reach the audio thread between two of its blocks: made
+// by the audio thread itself at a block start while blocks come, made by the
+// editor with the audio thread held off only when none come.
 
 #include "engine/StructureLock.h"
 #include "platform/Platform.h"
@@ -7,77 +8,202 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace
 {
-// One block as the audio thread runs it: try-lock, render, let go.
-bool playBlock(StructureLock& lock, double periodMs)
+// An audio thread as processBlock drives the lock: begin, render, end, with
+// `pauseMs` between blocks, until stopped.
+class BlockLoop
 {
-    if (!lock.tryLockSharedForBlock(periodMs))
-        return false;
-    lock.unlockShared();
-    return true;
+public:
+    BlockLoop(StructureLock& l, double pauseMs) : lock(l), pause(pauseMs), thread([this] { run(); }) {}
+    ~BlockLoop() { stop(); }
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<bool> inBlock { false };
+    std::atomic<long> blocks { 0 };
+    std::thread::id id() const { return thread.get_id(); }
+
+private:
+    void run()
+    {
+        while (running)
+        {
+            if (lock.beginBlock(5.8))
+            {
+                inBlock = true;
+                std::this_thread::sleep_for(std::chrono::microseconds(300)); // rendering
+                inBlock = false;
+                lock.endBlock();
+                ++blocks;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds((int64_t) (pause * 1000.0)));
+        }
+    }
+
+    StructureLock& lock;
+    const double pause;
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
+// Where and when a change was made.
+struct Made
+{
+    std::thread::id thread;
+    bool duringBlock = true;
+};
+
+Made change(StructureLock& lock, const BlockLoop* audio, bool audioSilenced = false)
+{
+    Made made;
+    lock.change([&]() noexcept {
+        made.thread = std::this_thread::get_id();
+        made.duringBlock = audio != nullptr && audio->inBlock.load();
+    }, audioSilenced);
+    return made;
 }
 
-void sleepUntil(double ms)
+void waitForBlocks(const BlockLoop& audio, long count)
 {
-    while (platform::millisecondClock() < ms)
+    const long target = audio.blocks.load() + count;
+    while (audio.blocks.load() < target)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 } // namespace
 
-TEST(StructureLock, AnEditLateInTheBlockPeriodWaitsForTheNextBlockToBegin)
+TEST(StructureLock, WhileBlocksComeTheAudioThreadMakesEachChangeAtABlockStart)
 {
-    constexpr double kPeriod = 80.0; // long, so scheduling delays do not matter
     StructureLock lock;
-    std::atomic<double> secondBlockAt { 0.0 };
-    const double t0 = platform::millisecondClock();
-    ASSERT_TRUE(playBlock(lock, kPeriod));
-
-    std::thread audio([&] {
-        sleepUntil(t0 + kPeriod);
-        secondBlockAt.store(platform::millisecondClock());
-        playBlock(lock, kPeriod);
-    });
-
-    // Early in the period there is room: the edit goes ahead at once, before
-    // the second block.
-    lock.lockExclusive();
-    lock.unlockExclusive();
-    EXPECT_EQ(secondBlockAt.load(), 0.0);
-
-    // Too close to the next block: the edit waits until it has begun.
-    sleepUntil(t0 + kPeriod - 5.0);
-    lock.lockExclusive();
-    const double editAt = platform::millisecondClock();
-    lock.unlockExclusive();
-    audio.join();
-    EXPECT_GT(secondBlockAt.load(), 0.0);
-    EXPECT_GE(editAt, secondBlockAt.load());
-    EXPECT_EQ(lock.figures().blocksSkipped, 0);
+    for (double pauseMs : { 0.0, 2.0 }) // back to back, and with gaps
+    {
+        SCOPED_TRACE(pauseMs);
+        BlockLoop audio(lock, pauseMs);
+        waitForBlocks(audio, 2);
+        for (int i = 0; i < 20; ++i)
+        {
+            const Made made = change(lock, &audio);
+            EXPECT_EQ(made.thread, audio.id());
+            EXPECT_FALSE(made.duringBlock);
+        }
+        audio.stop();
+    }
+    const StructureLock::Figures f = lock.figures();
+    EXPECT_EQ(f.changes, 40);
+    EXPECT_EQ(f.changesInBlock, 40);
+    EXPECT_EQ(f.blocksSkipped, 0);
 }
 
-TEST(StructureLock, FiguresCountEditsHoldsAndSkippedBlocks)
+TEST(StructureLock, AChangeIsMadeBesideARefillRoundAndReturnsOnlyAfterIt)
+{
+    StructureLock lock;
+    BlockLoop audio(lock, 1.0);
+    waitForBlocks(audio, 2);
+    lock.lockShared(); // this thread plays the streaming thread, in a round
+    std::atomic<bool> made { false }, returned { false };
+    std::thread editor([&] {
+        lock.change([&]() noexcept { made = true; }, false);
+        returned = true;
+    });
+    while (!made.load())
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(returned.load()) << "what the change took out may still be in the round's hands";
+    lock.unlockShared();
+    editor.join();
+    EXPECT_TRUE(returned.load());
+}
+
+TEST(StructureLock, WithoutBlocksTheEditorMakesTheChangeItself)
+{
+    StructureLock lock;
+    // No audio at all, and `busy` work (the audio thread renders silence).
+    EXPECT_EQ(change(lock, nullptr).thread, std::this_thread::get_id());
+    {
+        BlockLoop audio(lock, 1.0);
+        waitForBlocks(audio, 2);
+        EXPECT_EQ(change(lock, &audio, true).thread, std::this_thread::get_id());
+    }
+
+    // Blocks stop while a change waits: it is taken back and made here once
+    // no block has begun for the stall time.
+    {
+        BlockLoop audio(lock, 1.0);
+        waitForBlocks(audio, 2);
+        audio.stop();
+        const double begun = platform::millisecondClock();
+        EXPECT_EQ(change(lock, nullptr).thread, std::this_thread::get_id());
+        EXPECT_LT(platform::millisecondClock() - begun, AudioHandoff::kStalledMs + 50.0);
+    }
+
+    // Blocks rendered on the editor's own thread (offline): made at once.
+    ASSERT_TRUE(lock.beginBlock(5.8));
+    lock.endBlock();
+    const double begun = platform::millisecondClock();
+    EXPECT_EQ(change(lock, nullptr).thread, std::this_thread::get_id());
+    EXPECT_LT(platform::millisecondClock() - begun, 20.0);
+    EXPECT_EQ(lock.figures().changesInBlock, 0);
+}
+
+TEST(StructureLock, ABlockThatBeginsWhileTheEditorMakesAChangeIsSilentAndCounted)
+{
+    StructureLock lock;
+    std::atomic<int> step { 0 };
+    std::atomic<bool> blockBegan { true };
+    std::thread audio([&] {
+        while (step.load() == 0)
+            std::this_thread::yield();
+        blockBegan = lock.beginBlock(5.8);
+        if (blockBegan)
+            lock.endBlock();
+        step = 2;
+    });
+    lock.change([&]() noexcept {
+        step = 1;
+        while (step.load() != 2)
+            std::this_thread::yield();
+    }, true);
+    audio.join();
+    EXPECT_FALSE(blockBegan.load());
+    EXPECT_EQ(lock.figures().blocksSkipped, 1);
+
+    // Afterwards blocks go ahead, and the figures start again from nothing.
+    ASSERT_TRUE(lock.beginBlock(5.8));
+    lock.endBlock();
+    lock.resetFigures();
+    const StructureLock::Figures f = lock.figures();
+    EXPECT_EQ(f.edits + f.changes + f.changesInBlock + f.blocksSkipped, 0);
+    EXPECT_EQ(f.longestHoldMs, 0.0);
+}
+
+TEST(StructureLock, NestedHoldsAreOneEditAndKeepTheStreamingThreadOut)
 {
     StructureLock lock;
     lock.lockExclusive();
-    lock.lockExclusive(); // nested: one edit
-    EXPECT_FALSE(lock.tryLockSharedForBlock(5.8));
+    lock.lockExclusive();
+    EXPECT_TRUE(lock.heldByThisThread());
+    std::atomic<bool> streamingIn { false };
+    std::thread streaming([&] {
+        lock.lockShared();
+        streamingIn = true;
+        lock.unlockShared();
+    });
     lock.unlockExclusive();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(streamingIn.load());
     lock.unlockExclusive();
-
-    StructureLock::Figures f = lock.figures();
+    streaming.join();
+    EXPECT_TRUE(streamingIn.load());
+    EXPECT_FALSE(lock.heldByThisThread());
+    const StructureLock::Figures f = lock.figures();
     EXPECT_EQ(f.edits, 1);
-    EXPECT_EQ(f.blocksSkipped, 1);
-    EXPECT_GE(f.longestHoldMs, 1.5);
-
-    ASSERT_TRUE(lock.tryLockSharedForBlock(5.8));
-    lock.unlockShared();
-    lock.resetFigures();
-    f = lock.figures();
-    EXPECT_EQ(f.edits, 0);
-    EXPECT_EQ(f.blocksSkipped, 0);
-    EXPECT_EQ(f.longestHoldMs, 0.0);
+    EXPECT_GE(f.longestHoldMs, 15.0);
 }

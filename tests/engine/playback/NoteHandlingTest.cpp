@@ -262,7 +262,7 @@ TEST(VoiceModes, MonophonyFadesThePreviousNote)
     EXPECT_EQ(inst->voiceAt(1)->note(), 64);
 }
 
-TEST(Silence, BusyOrStructureEditRendersSilenceAndKeepsTheEvents)
+TEST(Silence, BusyRendersSilenceAndKeepsTheEventsAnEditorsHoldDoesNot)
 {
     auto inst = makeInstrument(4);
     addZone(*inst, *inst->groupAt(0), ZoneSetup {});
@@ -273,7 +273,8 @@ TEST(Silence, BusyOrStructureEditRendersSilenceAndKeepsTheEvents)
     EXPECT_EQ(activeVoices(*inst), 0);
     inst->busy = false;
 
-    // An edit on another thread holds the structure: the block is silent.
+    // An editor on another thread holds the structure lock (as while it waits
+    // for the streaming thread): the audio thread takes no part in it.
     std::mutex m;
     std::condition_variable cv;
     bool held = false, done = false;
@@ -290,14 +291,12 @@ TEST(Silence, BusyOrStructureEditRendersSilenceAndKeepsTheEvents)
         cv.wait(lock, [&] { return held; });
     }
     out = render(*inst, 64, 64);
-    EXPECT_EQ(out.left[10], 0.0f);
+    EXPECT_GT(out.left[10], 0.4f) << "the queued note plays although an editor holds the structure lock";
     {
         std::lock_guard<std::mutex> lock(m);
         done = true;
     }
     cv.notify_all();
     editor.join();
-
-    out = render(*inst, 64, 64);
-    EXPECT_GT(out.left[10], 0.4f) << "the queued note plays once the instrument is free";
+    EXPECT_EQ(inst->structureLock.figures().blocksSkipped, 0);
 }

@@ -1,10 +1,11 @@
 // processBlock over a busy scenario takes nothing the audio thread may not
-// take: no heap allocation (C or C++), no file access, no wait, no mutex and
-// no blocking lock (only the structure lock's try), and no call into the
-// delegate. Notes, controllers (those that recompute groups and effects on the
-// audio thread included), key switches, pitch bend, program changes and
-// resets arrive live from a MIDI thread while the streaming thread refills;
-// every tone stage is on.
+// take: no heap allocation or free (C or C++), no file access, no wait, no
+// lock of any kind, and no call into the delegate. Notes, controllers (those
+// that recompute groups and effects on the audio thread included), key
+// switches, pitch bend, program changes and resets arrive live from a MIDI
+// thread while the streaming thread refills and an editor makes structural
+// changes, which the audio thread makes at its block starts; every tone stage
+// is on.
 
 #include "AudioThreadWatch.h"
 
@@ -17,20 +18,24 @@
 #include <mutex>
 #include <random>
 #include <shared_mutex>
+#include <thread>
 
 using namespace concurrencytest;
 
 namespace
 {
-// Counts every call, from whichever thread.
+// Counts the calls made on the rendering thread (the editor's own calls, on
+// its thread, are its business).
 struct CountingDelegate : QVEDelegate
 {
+    const std::thread::id rendering = std::this_thread::get_id();
     std::atomic<int> calls { 0 };
-    bool loadingSample(float, const char*, const char*) override { return ++calls, true; }
-    void savingSample(float, const char*, const char*) override { ++calls; }
-    void groupSelectionChanged() override { ++calls; }
-    void locateSample(const char*, char*) override { ++calls; }
-    void parametersChanged() override { ++calls; }
+    void note() { calls += std::this_thread::get_id() == rendering ? 1 : 0; }
+    bool loadingSample(float, const char*, const char*) override { return note(), true; }
+    void savingSample(float, const char*, const char*) override { note(); }
+    void groupSelectionChanged() override { note(); }
+    void locateSample(const char*, char*) override { note(); }
+    void parametersChanged() override { note(); }
 };
 } // namespace
 
@@ -87,6 +92,39 @@ TEST(AudioThread, BusyBlocksNeitherLockNorWaitNorCallTheDelegate)
         }
     });
 
+    // The editor's structural changes, each made by the audio thread at a block start.
+    std::thread editor([&] {
+        std::mt19937 rng(5);
+        SampleGroup* first = inst->groupAt(0);
+        while (!stop.load())
+        {
+            switch (rng() % 5)
+            {
+                case 0:
+                    first->rebuildZoneGrid();
+                    break;
+                case 1:
+                    if (auto added = inst->createZone(samples.mono16(), 0, 127, 0, 127, 60))
+                    {
+                        SampleZone* z = added.get();
+                        first->addZone(std::move(added));
+                        first->removeZone(z);
+                    }
+                    break;
+                case 2:
+                    first->zoneAt(0)->loadSample(rng() % 2 != 0 ? samples.mono16() : samples.stereo16());
+                    break;
+                case 3:
+                    inst->deleteGroup(inst->createGroup("brief"));
+                    break;
+                default:
+                    inst->deselectGroup(first);
+                    inst->selectGroup(first);
+                    break;
+            }
+        }
+    });
+
     std::vector<float> buffers(4 * 256);
     float* outs[4] = { &buffers[0], &buffers[256], &buffers[512], &buffers[768] };
     audiothreadwatch::Counts counts;
@@ -105,17 +143,19 @@ TEST(AudioThread, BusyBlocksNeitherLockNorWaitNorCallTheDelegate)
     }
     stop = true;
     midi.join();
+    editor.join();
 
     EXPECT_GT(loudest, 0.01f) << "the scenario played nothing";
     EXPECT_EQ(counts.allocations, 0);
+    EXPECT_EQ(counts.frees, 0);
     EXPECT_EQ(counts.fileCalls, 0);
     EXPECT_EQ(counts.waits, 0);
     EXPECT_EQ(counts.rwBlockingLocks, 0);
     EXPECT_EQ(counts.mutexLocks, 0);
     EXPECT_EQ(counts.mutexTryLocks, 0);
-    // The structure lock is only ever tried, once per block.
-    EXPECT_LE(counts.rwTryLocks, blocks);
-    EXPECT_GE(counts.rwTryLocks, blocks / 2);
+    EXPECT_EQ(counts.rwTryLocks, 0);
+    EXPECT_GT(inst->structureLock.figures().changesInBlock, 0) << "no change was made at a block start";
+    EXPECT_EQ(inst->structureLock.figures().blocksSkipped, 0);
     // What the delegate would have heard waits for the message thread instead.
     EXPECT_EQ(delegate.calls.load(), 0);
     const unsigned notices = inst->takePendingNotices();
@@ -148,6 +188,7 @@ TEST(AudioThread, WatchSeesAllocationsLocksAndFiles)
             std::fclose(f);
     }
     EXPECT_GE(counts.allocations, 3);
+    EXPECT_GE(counts.frees, 3);
     EXPECT_EQ(counts.mutexLocks, 1);
     ASSERT_EQ(counts.mutexes.size(), 1u);
     EXPECT_EQ(counts.mutexes.front(), (const void*) &m);

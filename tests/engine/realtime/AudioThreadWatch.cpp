@@ -30,6 +30,7 @@ extern "C" void* __libc_malloc(size_t);
 extern "C" void* __libc_calloc(size_t, size_t);
 extern "C" void* __libc_realloc(void*, size_t);
 extern "C" void* __libc_memalign(size_t, size_t);
+extern "C" void __libc_free(void*);
 
 namespace
 {
@@ -121,6 +122,13 @@ void* malloc(size_t size)
 {
     count(&Counts::allocations);
     return __libc_malloc(size);
+}
+
+void free(void* p)
+{
+    if (p != nullptr)
+        count(&Counts::frees);
+    __libc_free(p);
 }
 
 void* calloc(size_t n, size_t size)

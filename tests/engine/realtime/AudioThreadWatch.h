@@ -2,7 +2,7 @@
 
 // Counts what the audio thread must not do, on the threads being watched only:
 // heap allocations (malloc and its relatives, so that the framework's C-level
-// allocations count too), lock acquisitions by kind, waits, and file opens and
+// allocations count too) and frees, lock acquisitions by kind, waits, and file opens and
 // reads. The test program interposes the C library functions themselves, so
 // this works only in builds without sanitizers, which interpose them first.
 
@@ -17,6 +17,7 @@ bool available();
 struct Counts
 {
     long allocations = 0;
+    long frees = 0;             // free (and so delete) of a block
     long mutexLocks = 0;        // pthread_mutex_lock, blocking
     long mutexTryLocks = 0;
     long rwBlockingLocks = 0;   // pthread_rwlock_rdlock / wrlock
