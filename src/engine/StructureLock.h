@@ -34,6 +34,10 @@ public:
     // between; false when an edit holds the lock (the block stays silent).
     bool tryLockSharedForBlock(double periodMs) noexcept;
 
+    // The host, once the device has stopped (or an offline render is done): no
+    // block follows, so edits go ahead at once instead of waiting for one.
+    void audioStopped() noexcept { blockPeriodMs.store(0.0, std::memory_order_relaxed); }
+
     bool tryLockShared() noexcept { return mutex.try_lock_shared(); }
     void lockShared() { mutex.lock_shared(); }
     void unlockShared() noexcept { mutex.unlock_shared(); }

@@ -58,6 +58,21 @@ TEST(StructureLock, AnEditLateInTheBlockPeriodWaitsForTheNextBlockToBegin)
     EXPECT_EQ(lock.figures().blocksSkipped, 0);
 }
 
+TEST(StructureLock, AnEditAfterTheAudioStoppedGoesAheadAtOnce)
+{
+    constexpr double kPeriod = 80.0;
+    StructureLock lock;
+    const double t0 = platform::millisecondClock();
+    ASSERT_TRUE(playBlock(lock, kPeriod));
+    lock.audioStopped();
+    // Late in the period of the last block, which no block follows.
+    sleepUntil(t0 + kPeriod - 5.0);
+    const double before = platform::millisecondClock();
+    lock.lockExclusive();
+    lock.unlockExclusive();
+    EXPECT_LT(platform::millisecondClock() - before, 20.0);
+}
+
 TEST(StructureLock, FiguresCountEditsHoldsAndSkippedBlocks)
 {
     StructureLock lock;
