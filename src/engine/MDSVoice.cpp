@@ -128,9 +128,14 @@ bool MDSVoice::refillPending() const noexcept
     return completedWord.load(std::memory_order_acquire) != requestWord.load(std::memory_order_acquire);
 }
 
-void MDSVoice::waitForRefill() const noexcept
+void MDSVoice::waitForRefill() noexcept
 {
     // Offline rendering only: behave as if every refill had arrived in time.
+    // The fill is carried out here rather than waited for: the streaming
+    // thread may be busy with other voices or not scheduled for a while, and
+    // offline rendering may read files on this thread.
+    if (refillPending())
+        serviceRequests();
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::seconds(10);
     while (refillPending() && clock::now() < deadline)

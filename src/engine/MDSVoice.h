@@ -48,7 +48,7 @@ private:
     void advanceStream(double step) noexcept;
     void enterBuffer(int buffer) noexcept;
     void postRequest(uint32_t serial, uint32_t count) noexcept;
-    void waitForRefill() const noexcept;
+    void waitForRefill() noexcept;
     // A buffer whose refill has not completed reads as silence: the streaming
     // thread may still be writing it (a late refill).
     const void* bufferData(int index) const noexcept { return ready[index] ? buffers[index] : silence(); }
