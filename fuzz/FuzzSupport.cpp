@@ -128,15 +128,19 @@ std::string writeInput(const uint8_t* data, size_t size, const std::string& name
 
 void play(MInstrument& instrument)
 {
+    // Short blocks: every voice and effect path runs within a few of them,
+    // and under the sanitizers each sample of the effects costs more than
+    // reading most inputs.
+    constexpr int kBlock = 64;
     instrument.waitForStreamRefills = true;
-    float left[256], right[256], auxLeft[256], auxRight[256];
+    float left[kBlock], right[kBlock], auxLeft[kBlock], auxRight[kBlock];
     float* outputs[4] = { left, right, auxLeft, auxRight };
     auto render = [&](int blocks) {
         for (int b = 0; b < blocks; ++b)
-            instrument.processBlock(outputs, 4, 256);
+            instrument.processBlock(outputs, 4, kBlock);
     };
     for (int key = 24; key < 108; key += 7)
-        instrument.addEventAt(0x90, key % 3, key, 30 + key, key % 200);
+        instrument.addEventAt(0x90, key % 3, key, 30 + key, key % kBlock);
     instrument.addEventAt(0xB0, 0, 1, 90, 10);
     instrument.addEventAt(0xE0, 0, 0, 90, 20);
     instrument.addEventAt(0xB0, 0, 64, 127, 30);
@@ -144,11 +148,13 @@ void play(MInstrument& instrument)
     instrument.addEventAt(0xC0, 0, 2, 0, 0);
     instrument.addEventAt(0xB0, 0, 74, 40, 5);
     for (int key = 24; key < 108; key += 7)
-        instrument.addEventAt(0x80, key % 3, key, 0, key % 200);
+        instrument.addEventAt(0x80, key % 3, key, 0, key % kBlock);
     instrument.addEventAt(0xB0, 0, 64, 0, 100);
     render(3);
     instrument.addEventAt(0xB0, 0, 123, 0, 0);
     render(1);
+    // No block follows: the edits that come next need not wait for one.
+    instrument.structureLock.audioStopped();
 }
 
 void checkLoaded(const MInstrument& instrument)

@@ -5,21 +5,93 @@
 #include "FuzzSupport.h"
 
 #include "engine/SoundFileCount.h"
+#include "engine/StreamLimits.h"
 #include "model/ExportedInstrumentReader.h"
+#include "model/InstrumentFileReader.h"
 #include "model/MInstrument.h"
+
+#include <algorithm>
+#include <list>
+#include <memory>
 
 namespace
 {
-// One instrument per process: building one (voices, effects) costs more than
-// most inputs, and every load replaces the whole content anyway.
-MInstrument& sharedInstrument()
+// The voices a file asks for. A load that changes them builds every voice
+// anew, with two stream buffers each (up to hundreds of megabytes); a load
+// that keeps them keeps the voices.
+struct VoiceKey
 {
-    static MInstrument* instrument = [] {
-        auto* i = new MInstrument();
-        i->setDelegate(&fuzzsupport::relocatingDelegate());
-        return i;
-    }();
-    return *instrument;
+    int count = 0;
+    bool streaming = false;
+    int bufferFrames = 0;
+    bool int16 = false;
+    bool operator==(const VoiceKey&) const = default;
+};
+
+VoiceKey keyOf(const InstrumentParams& p)
+{
+    const bool streaming = p.dfd != 0;
+    return { std::clamp(p.maxVoice, 1, 256), streaming, streaming ? streamBufferFrames(p.bufferSize) : 0,
+             streaming && p.precision == 1 };
+}
+
+// Instruments that live for the whole process, each holding the voices of a
+// layout met recently: building an instrument (voices, effects) costs more
+// than most inputs, and so does building voices with large stream buffers;
+// every load replaces the whole content anyway. An input goes to the
+// instrument whose voices fit it, else to the least recently used one, whose
+// voices the load then rebuilds.
+class InstrumentPool
+{
+public:
+    MInstrument& forKey(const VoiceKey& key)
+    {
+        auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.key == key; });
+        if (it == entries.end())
+        {
+            if (entries.size() < kInstruments)
+            {
+                auto* instrument = new MInstrument();
+                instrument->setDelegate(&fuzzsupport::relocatingDelegate());
+                entries.push_back({ key, std::unique_ptr<MInstrument>(instrument) });
+            }
+            it = std::prev(entries.end());
+            it->key = key;
+        }
+        entries.splice(entries.begin(), entries, it);
+        return *entries.front().instrument;
+    }
+
+    // An instrument for an input that is refused before it names its voices.
+    MInstrument& any() { return entries.empty() ? forKey(VoiceKey {}) : *entries.front().instrument; }
+
+private:
+    // Few enough that their stream buffers stay within the fuzzers' memory
+    // limit at the largest layout the engine allows.
+    static constexpr size_t kInstruments = 4;
+
+    struct Entry
+    {
+        VoiceKey key;
+        std::unique_ptr<MInstrument> instrument;
+    };
+    std::list<Entry> entries;
+};
+
+InstrumentPool& pool()
+{
+    // Never destroyed: instruments outlive every input.
+    static InstrumentPool* instance = new InstrumentPool();
+    return *instance;
+}
+
+MInstrument& instrumentFor(const std::string& path, InstrumentFileReader::Kind kind)
+{
+    instrumentfile::StoredInstrument stored;
+    InstrumentFileReader reader;
+    if (reader.read(path, kind, stored) != InstrumentFileReader::Result::ok)
+        return pool().any();
+    return pool().forKey(keyOf(stored.params));
 }
 
 // A refused file leaves the instrument as it was.
@@ -40,8 +112,8 @@ void finish(MInstrument& instrument, int openBefore)
 
 int fuzztarget::projectFile(const uint8_t* data, size_t size)
 {
-    MInstrument& instrument = sharedInstrument();
     const std::string path = fuzzsupport::writeInput(data, size, "input.qv2");
+    MInstrument& instrument = instrumentFor(path, InstrumentFileReader::Kind::project);
     prepare(instrument);
     const int openBefore = SoundFileCount::current();
     if (instrument.load(path))
@@ -60,8 +132,8 @@ int fuzztarget::projectFile(const uint8_t* data, size_t size)
 
 int fuzztarget::exportedInstrument(const uint8_t* data, size_t size)
 {
-    MInstrument& instrument = sharedInstrument();
     const std::string path = fuzzsupport::writeInput(data, size, "input.qve");
+    MInstrument& instrument = instrumentFor(path, InstrumentFileReader::Kind::exported);
     prepare(instrument);
     const int openBefore = SoundFileCount::current();
     {

@@ -364,6 +364,7 @@ void CMainComponent::audioDeviceAboutToStart(juce::AudioIODevice* device)
 
 void CMainComponent::audioDeviceStopped()
 {
+    instrument.structureLock.audioStopped();
 }
 
 void CMainComponent::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)

@@ -46,6 +46,8 @@ public:
     // making a change itself; the block must then stay silent and must not
     // call endBlock. `periodMs` is the block's duration.
     bool beginBlock(double periodMs) noexcept;
+    // The host, once the device has stopped: no block follows.
+    void audioStopped() noexcept { lastBlockStartMs.store(-1.0e12, std::memory_order_release); }
     // Audio thread, once the block no longer reads any structure.
     void endBlock() noexcept { inBlock.store(false, std::memory_order_seq_cst); }
 

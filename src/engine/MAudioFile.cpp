@@ -43,6 +43,9 @@ int16_t toInt16(float v)
 {
     // Full-scale 32-bit value, upper 16 bits kept. Scaling by 2^31 (not 2^31 - 1)
     // gives 16-bit sources back bit for bit.
+    // NaN (damaged float data) has no integer value: it reads as silence.
+    if (v != v)
+        return 0;
     const double scaled = std::clamp((double) v * 2147483648.0, -2147483648.0, 2147483647.0);
     return (int16_t) ((int32_t) scaled >> 16);
 }

@@ -7,6 +7,7 @@
 #include "model/SampleZone.h"
 
 #include <chrono>
+#include <new>
 #include <thread>
 
 namespace
@@ -32,14 +33,23 @@ inline int64_t frameInBuffer(int64_t whole, int64_t b) noexcept
 MDSVoice::MDSVoice(MInstrument* owner, int32_t frames, bool int16)
     : MVoice(owner), capacityFrames(std::clamp(frames, 1, kMaxStreamBufferFrames)), int16Buffers(int16)
 {
+    // calloc rather than clearing: a project may ask for hundreds of voices
+    // with buffers of up to a few hundred kilobytes each, and clearing them
+    // all would cost the load its time and commit memory that only the voices
+    // a performance uses ever touch. Nothing reads a buffer before the
+    // streaming thread has filled it (bufferData), so the first touch of a
+    // page is a fill's, never the audio thread's.
     const size_t values = (size_t) capacityFrames * 2;
     for (int b = 0; b < 2; ++b)
     {
+        void* memory = std::calloc(values, int16Buffers ? sizeof(int16_t) : sizeof(float));
+        if (memory == nullptr)
+            throw std::bad_alloc();
         if (int16Buffers)
-            buffers16[b] = std::make_unique<int16_t[]>(values); // value-initialised: zeroed
+            buffers16[b].reset(static_cast<int16_t*>(memory));
         else
-            buffersFloat[b] = std::make_unique<float[]>(values);
-        buffers[b] = int16Buffers ? (const void*) buffers16[b].get() : (const void*) buffersFloat[b].get();
+            buffersFloat[b].reset(static_cast<float*>(memory));
+        buffers[b] = memory;
     }
 }
 
@@ -118,9 +128,14 @@ bool MDSVoice::refillPending() const noexcept
     return completedWord.load(std::memory_order_acquire) != requestWord.load(std::memory_order_acquire);
 }
 
-void MDSVoice::waitForRefill() const noexcept
+void MDSVoice::waitForRefill() noexcept
 {
     // Offline rendering only: behave as if every refill had arrived in time.
+    // The fill is carried out here rather than waited for: the streaming
+    // thread may be busy with other voices or not scheduled for a while, and
+    // offline rendering may read files on this thread.
+    if (refillPending())
+        serviceRequests();
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::seconds(10);
     while (refillPending() && clock::now() < deadline)

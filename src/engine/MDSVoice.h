@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -47,7 +48,7 @@ private:
     void advanceStream(double step) noexcept;
     void enterBuffer(int buffer) noexcept;
     void postRequest(uint32_t serial, uint32_t count) noexcept;
-    void waitForRefill() const noexcept;
+    void waitForRefill() noexcept;
     // A buffer whose refill has not completed reads as silence: the streaming
     // thread may still be writing it (a late refill).
     const void* bufferData(int index) const noexcept { return ready[index] ? buffers[index] : silence(); }
@@ -60,8 +61,14 @@ private:
     int32_t bufferIndex = -1;
     const int32_t capacityFrames;
     const bool int16Buffers;
-    std::unique_ptr<int16_t[]> buffers16[2];
-    std::unique_ptr<float[]> buffersFloat[2];
+    // Buffers come zeroed from calloc: large ones as fresh pages that cost
+    // nothing until a fill first writes them (see the constructor).
+    struct FreeBuffer
+    {
+        void operator()(void* p) const noexcept { std::free(p); }
+    };
+    std::unique_ptr<int16_t[], FreeBuffer> buffers16[2];
+    std::unique_ptr<float[], FreeBuffer> buffersFloat[2];
     const void* buffers[2] = { nullptr, nullptr };
     uint32_t neededFill[2] = { 1, 1 }; // the refill count after which each buffer holds its frames
     bool ready[2] = { false, false };

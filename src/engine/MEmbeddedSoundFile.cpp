@@ -126,7 +126,9 @@ int64_t MEmbeddedSoundFile::read16(int16_t* out, int64_t count)
         const int64_t got = readRaw(buffer, std::min(kConvertFrames, count - done));
         for (int64_t i = 0; i < got * numChannels; ++i)
         {
-            const double v = std::clamp((double) buffer[i] * 2147483648.0, -2147483648.0, 2147483647.0);
+            // NaN (a damaged block) has no integer value: it reads as silence.
+            const float s = buffer[i] == buffer[i] ? buffer[i] : 0.0f;
+            const double v = std::clamp((double) s * 2147483648.0, -2147483648.0, 2147483647.0);
             out[done * numChannels + i] = (int16_t) ((int32_t) v >> 16);
         }
         done += got;

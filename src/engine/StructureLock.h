@@ -50,6 +50,10 @@ public:
     bool beginBlock(double periodMs) noexcept { return handoff.beginBlock(periodMs); }
     void endBlock() noexcept { handoff.endBlock(); }
 
+    // The host, once the device has stopped: no block follows, so changes are
+    // made at once instead of waiting for the stall to be noticed.
+    void audioStopped() noexcept { handoff.audioStopped(); }
+
     // Streaming thread.
     bool tryLockShared() noexcept { return mutex.try_lock_shared(); }
     void lockShared() { mutex.lock_shared(); }

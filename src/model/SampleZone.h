@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/DefaultInitAllocator.h"
+#include "model/SampleBuffer.h"
 #include "model/ZoneParams.h"
 
 #include <cstdint>

@@ -102,6 +102,20 @@ TEST(StructureLock, WhileBlocksComeTheAudioThreadMakesEachChangeAtABlockStart)
     EXPECT_EQ(f.blocksSkipped, 0);
 }
 
+TEST(StructureLock, AfterTheDeviceStoppedAChangeIsMadeAtOnce)
+{
+    StructureLock lock;
+    BlockLoop audio(lock, 1.0);
+    waitForBlocks(audio, 2);
+    audio.stop();
+    lock.audioStopped();
+    // Without the notice the editor would wait for the stall to show.
+    const double before = platform::millisecondClock();
+    const Made made = change(lock, &audio);
+    EXPECT_LT(platform::millisecondClock() - before, AudioHandoff::kStalledMs / 2);
+    EXPECT_EQ(made.thread, std::this_thread::get_id());
+}
+
 TEST(StructureLock, AChangeIsMadeBesideARefillRoundAndReturnsOnlyAfterIt)
 {
     StructureLock lock;
