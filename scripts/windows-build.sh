@@ -128,6 +128,7 @@ fi
 # test programs and race with the start of the next one. The first program
 # of a server starts Wine's own services, which keep its standard output
 # open: started here with none, so that no build step or test waits for them.
+"$wineserver" -k 2>/dev/null || true # a leftover of an interrupted run
 "$wineserver" -p
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 "$wine" wineboot </dev/null >/dev/null 2>&1
