@@ -11,6 +11,7 @@
 #include "model/SfzReader.h"
 #include "model/SfzWriter.h"
 #include "model/sfz/SfzTestFiles.h"
+#include "platform/Utf8Path.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -272,8 +273,9 @@ TEST_F(SfzRoundTripTest, SamplesAreReferencedRelativelyOrCopied)
 TEST_F(SfzRoundTripTest, NamesOutsideAsciiAreReferencedCopiedAndFoundAgain)
 {
     const std::string folder = "Flügel 音", sample = "C3 ピアノ \xF0\x9F\x8E\xB9.wav";
-    const std::string samplePath = dir.file(folder + "/" + sample);
-    writeTone(fs::path(std::u8string(samplePath.begin(), samplePath.end())), 4000, 441.0);
+    const fs::path sampleFile = dir.path() / platform::pathFromUtf8(folder) / platform::pathFromUtf8(sample);
+    const std::string samplePath = testsupport::utf8(sampleFile);
+    writeTone(sampleFile, 4000, 441.0);
     auto zone = source.createZone(samplePath, 0, 127, 0, 127, 60);
     ASSERT_NE(zone, nullptr);
     source.groupAt(0)->addZone(std::move(zone));

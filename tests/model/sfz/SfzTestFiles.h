@@ -2,6 +2,7 @@
 
 // Small SFZ libraries written by the tests: text files and sine-tone samples.
 
+#include "support/TestSupport.h"
 #include "support/WavWriter.h"
 
 #include <cmath>
