@@ -59,6 +59,9 @@ orvel_add_juce_library(orvel_juce_base
 # Fonts and audio come from the system libraries the modules name on Windows.
 if(WIN32)
   add_library(orvel_gui_packages INTERFACE)
+  # What the GUI and device modules declare for MinGW (they are compiled here
+  # from their sources, not through their module targets).
+  target_link_libraries(orvel_gui_packages INTERFACE dxgi winmm)
 else()
   pkg_check_modules(ORVEL_GUI_PACKAGES REQUIRED IMPORTED_TARGET freetype2 fontconfig alsa)
   add_library(orvel_gui_packages INTERFACE)

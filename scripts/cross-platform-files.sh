@@ -25,7 +25,7 @@ mkdir -p "$work/samples/Flügel" "$work/linux" "$work/windows" "$work/back"
 cd "$work"
 
 linux() { "$linux_tool" "$@"; }
-windows() { WINEDEBUG=-all "$wine" "$windows_tool" "$@" | tr -d '\r'; }
+windows() { WINEDEBUG=-all "$wine" "$windows_tool" "$@"; }
 fail() { echo "files across platforms: $*" >&2; exit 1; }
 
 # Two short tones, one in a folder with a non-ASCII name.

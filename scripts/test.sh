@@ -19,9 +19,9 @@ xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir "$build" --output-on-failure -L live
 
 # The same sources cross-built for 64-bit Windows, their headless tests under
-# Wine, and files exchanged with the Linux build above: on with
-# ORVEL_WINDOWS=1 until the tests it runs pass under Wine.
-if [ "${ORVEL_WINDOWS:-0}" = 1 ]; then
+# Wine, and files exchanged with the Linux build above (ORVEL_WINDOWS=0 skips
+# it).
+if [ "${ORVEL_WINDOWS:-1}" != 0 ]; then
   ORVEL_LINUX_BUILD_DIR="$build" ./scripts/windows-build.sh
 fi
 

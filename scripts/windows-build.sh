@@ -114,10 +114,24 @@ export WINEDEBUG=-all
 export WINEPREFIX=$cache/wineprefix
 export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko installer prompts
 wine=/usr/lib/wine/wine64
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+wineserver=/usr/lib/wine/wineserver64
+if [ ! -f "$WINEPREFIX/.orvel-ready" ]; then
   step "Wine prefix"
   "$wine" wineboot --init
+  # A program that crashes ends with an error (and fails its test) instead
+  # of starting the debugger, which would wait until the test's time is up.
+  "$wine" reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f
+  "$wineserver" -w
+  touch "$WINEPREFIX/.orvel-ready"
 fi
+# One server for the whole run: started on demand, it would end between two
+# test programs and race with the start of the next one. The first program
+# of a server starts Wine's own services, which keep its standard output
+# open: started here with none, so that no build step or test waits for them.
+"$wineserver" -k 2>/dev/null || true # a leftover of an interrupted run
+"$wineserver" -p
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
+"$wine" wineboot </dev/null >/dev/null 2>&1
 
 # --- Build -------------------------------------------------------------------
 step "Configure"

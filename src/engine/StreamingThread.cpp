@@ -1,12 +1,12 @@
 #include "engine/StreamingThread.h"
 
 #include "engine/QVEThreadClient.h"
+#include "platform/Semaphore.h"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -122,7 +122,7 @@ private:
     std::thread worker;
     std::atomic<bool> quit { false };
     std::atomic<int> outstanding { 0 };
-    std::counting_semaphore<StreamingThread::kMaxPendingSignals> semaphore { 0 };
+    platform::Semaphore semaphore { StreamingThread::kMaxPendingSignals };
 };
 
 // Never destroyed: instruments may outlive static destruction order, and a

@@ -56,7 +56,7 @@ private:
 
 bool isSeparator(char c)
 {
-    return c == '/' || c == platform::kSeparator;
+    return c == '/' || c == '\\';
 }
 
 std::string bufferText(const char* buffer)
@@ -75,7 +75,8 @@ std::string ExsImporter::joinPath(const std::string& folder, const std::string& 
         return fileName;
     if (isSeparator(folder.back()))
         return folder + fileName;
-    return folder + platform::kSeparator + fileName;
+    const bool backslashes = folder.find('\\') != std::string::npos && folder.find('/') == std::string::npos;
+    return folder + (backslashes ? '\\' : '/') + fileName;
 }
 
 bool ExsImporter::import(const std::string& path)

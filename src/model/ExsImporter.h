@@ -58,8 +58,10 @@ public:
     bool import(const std::string& path);
     const ExsImportReport& report() const { return result; }
 
-    // Folder and file name joined by one native separator; a folder that already
-    // ends in a separator gets none, an empty folder leaves the name alone.
+    // Folder and file name joined by one separator of the kind the folder uses
+    // (a file's folders are "/" paths, a folder chosen on Windows has "\\");
+    // a folder that already ends in a separator gets none, an empty folder
+    // leaves the name alone. Both kinds open on every system.
     static std::string joinPath(const std::string& folder, const std::string& fileName);
 
 private:

@@ -4,6 +4,7 @@
 #include "model/MInstrument.h"
 #include "model/SampleGroup.h"
 #include "model/SampleZone.h"
+#include "platform/Utf8Path.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,8 @@
 namespace
 {
 namespace fs = std::filesystem;
+using platform::pathFromUtf8;
+using platform::utf8FromPath;
 
 constexpr int kMaxChokeClusters = 20;
 
@@ -203,7 +206,7 @@ void SfzImporter::createGroupsAndZones(const SfzDocument& doc)
         parts[it->second].push_back(i);
     }
 
-    const std::string stem = fs::path(doc.path).stem().string();
+    const std::string stem = utf8FromPath(pathFromUtf8(doc.path).stem());
     std::map<int, int> headerNumber;
     size_t done = 0;
     for (size_t part = 0; part < parts.size(); ++part)

@@ -2,6 +2,7 @@
 
 #include "engine/MSoundFile.h"
 #include "platform/Platform.h"
+#include "platform/Utf8Path.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +13,8 @@
 namespace
 {
 namespace fs = std::filesystem;
+using platform::pathFromUtf8;
+using platform::utf8FromPath;
 
 bool isNameChar(char c)
 {
@@ -97,7 +100,7 @@ bool isInside(const fs::path& file, const fs::path& folder)
 
 std::string SfzSource::describe() const
 {
-    const std::string name = file ? fs::path(*file).filename().string() : std::string("(text)");
+    const std::string name = file ? utf8FromPath(pathFromUtf8(*file).filename()) : std::string("(text)");
     return name + ":" + std::to_string(line);
 }
 
@@ -162,10 +165,10 @@ bool SfzReader::fail(const SfzSource& at, const std::string& text)
 bool SfzReader::read(const std::string& path)
 {
     std::error_code ec;
-    const fs::path absolute = fs::absolute(fs::path(MSoundFile::nativePath(path)), ec).lexically_normal();
+    const fs::path absolute = fs::absolute(pathFromUtf8(MSoundFile::nativePath(path)), ec).lexically_normal();
     doc = SfzDocument();
-    doc.path = absolute.string();
-    libraryRoot = absolute.parent_path().string();
+    doc.path = utf8FromPath(absolute);
+    libraryRoot = utf8FromPath(absolute.parent_path());
     const bool ok = readFile(doc.path, SfzSource(), 0);
     closeRegion();
     return ok;
@@ -174,10 +177,10 @@ bool SfzReader::read(const std::string& path)
 bool SfzReader::readText(const std::string& text, const std::string& path)
 {
     std::error_code ec;
-    const fs::path absolute = fs::absolute(fs::path(MSoundFile::nativePath(path)), ec).lexically_normal();
+    const fs::path absolute = fs::absolute(pathFromUtf8(MSoundFile::nativePath(path)), ec).lexically_normal();
     doc = SfzDocument();
-    doc.path = absolute.string();
-    libraryRoot = absolute.parent_path().string();
+    doc.path = utf8FromPath(absolute);
+    libraryRoot = utf8FromPath(absolute.parent_path());
     includeStack.push_back(doc.path);
     const bool ok = parse(text, std::make_shared<const std::string>(doc.path), libraryRoot, 0);
     includeStack.pop_back();
@@ -218,7 +221,7 @@ bool SfzReader::readFile(const std::string& path, const SfzSource& includedFrom,
         text.erase(0, 3);
 
     includeStack.push_back(path);
-    const bool ok = parse(text, std::make_shared<const std::string>(path), fs::path(path).parent_path().string(),
+    const bool ok = parse(text, std::make_shared<const std::string>(path), utf8FromPath(pathFromUtf8(path).parent_path()),
                           depth);
     includeStack.pop_back();
     return ok;
@@ -306,15 +309,15 @@ bool SfzReader::include(const std::string& target, const SfzSource& at, const st
         return fail(at, "too many #include lines (more than " + std::to_string(limits.maxIncludes) + ")");
     std::string name = target;
     std::replace(name.begin(), name.end(), '\\', '/');
-    const fs::path given(name);
+    const fs::path given = pathFromUtf8(name);
     const bool absolute = given.is_absolute();
-    const fs::path resolved = (absolute ? given : fs::path(folder) / given).lexically_normal();
-    if (!absolute && !isInside(resolved, libraryRoot))
+    const fs::path resolved = (absolute ? given : pathFromUtf8(folder) / given).lexically_normal();
+    if (!absolute && !isInside(resolved, pathFromUtf8(libraryRoot)))
         return fail(at, "#include \"" + target + "\" leads outside the library's folder; give an absolute path to "
                         "include files from elsewhere");
-    const std::string path = resolved.string();
+    const std::string path = utf8FromPath(resolved);
     for (const std::string& open : includeStack)
-        if (fs::path(open).lexically_normal() == resolved)
+        if (pathFromUtf8(open).lexically_normal() == resolved)
             return fail(at, "#include \"" + target + "\" includes a file that is already being read (a cycle)");
     return readFile(path, at, depth + 1);
 }

@@ -1,4 +1,5 @@
 #include "model/SfzRegionMapper.h"
+#include "platform/Utf8Path.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,8 @@
 namespace
 {
 namespace fs = std::filesystem;
+using platform::pathFromUtf8;
+using platform::utf8FromPath;
 
 // Numbers in a file may lie far beyond any range, and converting such a double
 // to an integer type is undefined: they are clamped first, to bounds no real
@@ -134,9 +137,9 @@ std::optional<SfzRegionPlan> SfzRegionMapper::map(const SfzRegion& region, const
     {
         std::string rel = region.defaultPath + sample->value;
         std::replace(rel.begin(), rel.end(), '\\', '/');
-        const fs::path given(rel);
-        const fs::path base = fs::path(doc.path).parent_path();
-        plan.samplePath = (given.is_absolute() ? given : base / given).lexically_normal().string();
+        const fs::path given = pathFromUtf8(rel);
+        const fs::path base = pathFromUtf8(doc.path).parent_path();
+        plan.samplePath = utf8FromPath((given.is_absolute() ? given : base / given).lexically_normal());
     }
 
     // Keys and velocities.

@@ -6,6 +6,7 @@
 #include "model/SampleGroup.h"
 #include "model/SampleZone.h"
 #include "platform/Platform.h"
+#include "platform/Utf8Path.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,8 @@
 namespace
 {
 namespace fs = std::filesystem;
+using platform::pathFromUtf8;
+using platform::utf8FromPath;
 
 constexpr int64_t kExtractChunkFrames = 65536;
 constexpr double kMaxSfzVolumeDb = 6.0;
@@ -120,18 +123,18 @@ SfzWriter::SfzWriter(MInstrument& inst) : instrument(inst) {}
 
 std::string SfzWriter::uniqueName(const std::string& folder, const std::string& fileName)
 {
-    const fs::path name(fileName);
+    const fs::path name = pathFromUtf8(fileName);
     std::string candidate = fileName;
     for (int n = 2;; ++n)
     {
         const std::string key = folder + "/" + candidate;
         std::error_code ec;
-        if (namesTaken.count(key) == 0 && !fs::exists(fs::path(folder) / candidate, ec))
+        if (namesTaken.count(key) == 0 && !fs::exists(pathFromUtf8(folder) / pathFromUtf8(candidate), ec))
         {
             namesTaken[key] = 1;
             return candidate;
         }
-        candidate = name.stem().string() + " " + std::to_string(n) + name.extension().string();
+        candidate = utf8FromPath(name.stem()) + " " + std::to_string(n) + utf8FromPath(name.extension());
     }
 }
 
@@ -155,35 +158,35 @@ bool SfzWriter::samplePathFor(SampleZone& zone, std::string& reference)
     std::error_code ec;
     if (dynamic_cast<MEmbeddedSoundFile*>(src) != nullptr)
     {
-        fs::create_directories(extractFolder, ec);
-        const std::string name = uniqueName(extractFolder, fs::path(forward(src->fileName())).stem().string() + ".wav");
-        target = fs::path(extractFolder) / name;
-        if (!writeWav(*src, target.string()))
+        fs::create_directories(pathFromUtf8(extractFolder), ec);
+        const std::string name = uniqueName(extractFolder, utf8FromPath(pathFromUtf8(forward(src->fileName())).stem()) + ".wav");
+        target = pathFromUtf8(extractFolder) / pathFromUtf8(name);
+        if (!writeWav(*src, utf8FromPath(target)))
         {
-            result.error = "cannot write the sample " + target.string();
+            result.error = "cannot write the sample " + utf8FromPath(target);
             return false;
         }
         ++result.samplesWritten;
     }
     else if (!options.copySamplesDir.empty())
     {
-        fs::create_directories(options.copySamplesDir, ec);
-        const std::string name = uniqueName(options.copySamplesDir, fs::path(MSoundFile::nativePath(key)).filename().string());
-        target = fs::path(options.copySamplesDir) / name;
-        fs::copy_file(MSoundFile::nativePath(key), target, fs::copy_options::overwrite_existing, ec);
+        fs::create_directories(pathFromUtf8(options.copySamplesDir), ec);
+        const std::string name = uniqueName(options.copySamplesDir, utf8FromPath(pathFromUtf8(MSoundFile::nativePath(key)).filename()));
+        target = pathFromUtf8(options.copySamplesDir) / pathFromUtf8(name);
+        fs::copy_file(pathFromUtf8(MSoundFile::nativePath(key)), target, fs::copy_options::overwrite_existing, ec);
         if (ec)
         {
-            result.error = "cannot copy " + key + " to " + target.string() + ": " + ec.message();
+            result.error = "cannot copy " + key + " to " + utf8FromPath(target) + ": " + ec.message();
             return false;
         }
         ++result.samplesWritten;
     }
     else
-        target = fs::path(MSoundFile::nativePath(key));
+        target = pathFromUtf8(MSoundFile::nativePath(key));
 
     target = fs::absolute(target, ec).lexically_normal();
-    fs::path relative = target.lexically_relative(sfzFolder);
-    reference = forward(relative.empty() ? target.string() : relative.string());
+    fs::path relative = target.lexically_relative(pathFromUtf8(sfzFolder));
+    reference = forward(utf8FromPath(relative.empty() ? target : relative));
     if (relative.empty())
         result.add("", "sample on another drive referenced by its absolute path: " + reference);
     if (reference.find('=') != std::string::npos)
@@ -196,11 +199,11 @@ bool SfzWriter::write(const std::string& sfzPath, const Options& opts)
 {
     options = opts;
     std::error_code ec;
-    const fs::path target = fs::absolute(fs::path(MSoundFile::nativePath(sfzPath)), ec).lexically_normal();
-    sfzFolder = target.parent_path().string();
+    const fs::path target = fs::absolute(pathFromUtf8(MSoundFile::nativePath(sfzPath)), ec).lexically_normal();
+    sfzFolder = utf8FromPath(target.parent_path());
     extractFolder = !options.extractDir.empty()    ? options.extractDir
                     : !options.copySamplesDir.empty() ? options.copySamplesDir
-                                                      : (target.parent_path() / (target.stem().string() + " samples")).string();
+                                                      : utf8FromPath(target.parent_path() / (target.stem().u8string() + u8" samples"));
 
     reportInstrumentSettings();
 
@@ -220,7 +223,7 @@ bool SfzWriter::write(const std::string& sfzPath, const Options& opts)
             return false;
 
     fs::create_directories(target.parent_path(), ec);
-    const std::string temp = target.string() + ".tmp";
+    const std::string temp = utf8FromPath(target) + ".tmp";
     FILE* f = platform::openFile(temp, "wb");
     if (f == nullptr)
     {
@@ -228,10 +231,10 @@ bool SfzWriter::write(const std::string& sfzPath, const Options& opts)
         return false;
     }
     const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    if (std::fclose(f) != 0 || !written || !platform::replaceFile(temp, target.string()))
+    if (std::fclose(f) != 0 || !written || !platform::replaceFile(temp, utf8FromPath(target)))
     {
-        fs::remove(temp, ec);
-        result.error = "cannot write " + target.string();
+        platform::removeFile(temp);
+        result.error = "cannot write " + utf8FromPath(target);
         return false;
     }
     return true;

@@ -198,6 +198,16 @@ std::vector<std::string> commandLineArguments(int argc, char** argv)
 #endif
 }
 
+void useBinaryStandardStreams()
+{
+#ifdef _WIN32
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
+}
+
 bool removeFile(const std::string& utf8Path)
 {
 #ifdef _WIN32

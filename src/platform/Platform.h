@@ -33,6 +33,10 @@ int64_t fileSize(FILE* file);
 bool replaceFile(const std::string& sourceUtf8, const std::string& targetUtf8);
 bool removeFile(const std::string& utf8Path);
 
+// Standard output and error write exactly the bytes given: no "\r\n" for
+// "\n" on Windows, so a program's output is the same on every system.
+void useBinaryStandardStreams();
+
 // The program's arguments (the program's path first) as UTF-8.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 

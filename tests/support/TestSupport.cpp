@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "platform/ProgramRun.h"
+#include "platform/Utf8Path.h"
 
 #include <atomic>
 #include <fstream>
@@ -16,6 +17,11 @@ TempDir::TempDir()
     dir = std::filesystem::temp_directory_path()
         / ("orvel-test-" + std::to_string(rd()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(dir);
+}
+
+std::string TempDir::file(const std::string& name) const
+{
+    return platform::utf8FromPath(dir / platform::pathFromUtf8(name));
 }
 
 TempDir::~TempDir()
@@ -35,8 +41,7 @@ std::filesystem::path fixturesDir()
 
 std::string utf8(const std::filesystem::path& path)
 {
-    const std::u8string s = path.u8string();
-    return { s.begin(), s.end() };
+    return platform::utf8FromPath(path);
 }
 
 ProgramOutput runProgram(const std::string& program, const std::vector<std::string>& arguments,
@@ -65,13 +70,13 @@ ProgramOutput runProgram(const std::string& program, const std::vector<std::stri
 
 std::vector<uint8_t> readBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(platform::pathFromUtf8(path), std::ios::binary);
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream out(path, std::ios::binary);
+    std::ofstream out(platform::pathFromUtf8(path), std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize) bytes.size());
 }
 } // namespace testsupport

@@ -15,7 +15,8 @@ public:
     TempDir();
     ~TempDir();
     const std::filesystem::path& path() const { return dir; }
-    std::string file(const std::string& name) const { return (dir / name).string(); }
+    // The path of a file in it, as UTF-8 (name is UTF-8 too).
+    std::string file(const std::string& name) const;
 
 private:
     std::filesystem::path dir;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -93,10 +94,12 @@ public:
         return out;
     }
 
+    // path: UTF-8, whatever the system's narrow character set.
     void write(const std::string& path) const
     {
         const auto b = bytes();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), (std::streamsize) b.size());
+        std::ofstream(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), (std::streamsize) b.size());
     }
 
     // Little-endian sample encoders.

@@ -71,9 +71,9 @@ TEST_F(ImportExsCommandTest, ImportsIntoANewProjectWithTheSamplesFolder)
     EXPECT_EQ(loaded.groupAt(2)->name, "Keys #2");
     ASSERT_EQ(loaded.groupAt(1)->zoneCount(), 1);
     ASSERT_EQ(loaded.groupAt(2)->zoneCount(), 1);
-    EXPECT_EQ(loaded.groupAt(1)->zoneAt(0)->samplePath(), dir.file("samples/a.wav"));
+    EXPECT_EQ(loaded.groupAt(1)->zoneAt(0)->samplePath(), testsupport::utf8(dir.path() / "samples" / "a.wav"));
     // Not in the folder itself: found by searching below it.
-    EXPECT_EQ(loaded.groupAt(2)->zoneAt(0)->samplePath(), dir.file("samples/deeper/b.wav"));
+    EXPECT_EQ(loaded.groupAt(2)->zoneAt(0)->samplePath(), testsupport::utf8(dir.path() / "samples" / "deeper" / "b.wav"));
 }
 
 TEST_F(ImportExsCommandTest, ReportsMissingSamplesAndSkippedZonesButSaves)

@@ -1,4 +1,5 @@
 #include "Arguments.h"
+#include "platform/Utf8Path.h"
 
 #include <algorithm>
 #include <cctype>
@@ -59,8 +60,8 @@ bool parseMidiRange(const std::string& text, int& low, int& high)
 std::string absolutePath(const std::string& path)
 {
     std::error_code ec;
-    const auto absolute = std::filesystem::absolute(std::filesystem::path(path), ec);
-    return ec ? path : absolute.lexically_normal().string();
+    const auto absolute = std::filesystem::absolute(platform::pathFromUtf8(path), ec);
+    return ec ? path : platform::utf8FromPath(absolute.lexically_normal());
 }
 
 bool endsWithIgnoringCase(const std::string& text, const std::string& suffix)

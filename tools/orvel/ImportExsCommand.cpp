@@ -8,6 +8,7 @@
 
 #include "model/ExsImporter.h"
 #include "model/MInstrument.h"
+#include "platform/Utf8Path.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,7 +34,7 @@ public:
             return;
         std::vector<fs::path> files;
         std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(samplesFolder, fs::directory_options::skip_permission_denied, ec);
+        for (auto it = fs::recursive_directory_iterator(platform::pathFromUtf8(samplesFolder), fs::directory_options::skip_permission_denied, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
             if (it->is_regular_file(ec))
                 files.push_back(it->path());
@@ -44,7 +45,7 @@ public:
             return depth(a) != depth(b) ? depth(a) < depth(b) : a < b;
         });
         for (const fs::path& f : files)
-            byName.emplace(f.filename().string(), f.string());
+            byName.emplace(platform::utf8FromPath(f.filename()), platform::utf8FromPath(f));
     }
 
     bool loadingSample(float progress, const char*, const char* samplePath) override
@@ -103,7 +104,7 @@ int run(const std::vector<std::string>& argv)
     {
         samplesFolder = absolutePath(*dir);
         std::error_code ec;
-        if (!fs::is_directory(samplesFolder, ec))
+        if (!fs::is_directory(platform::pathFromUtf8(samplesFolder), ec))
             return usage("--samples needs a folder, got \"" + *dir + "\"");
     }
 

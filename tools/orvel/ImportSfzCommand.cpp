@@ -9,6 +9,7 @@
 
 #include "model/MInstrument.h"
 #include "model/SfzImporter.h"
+#include "platform/Utf8Path.h"
 
 #include <filesystem>
 #include <iostream>
@@ -44,7 +45,7 @@ int run(const std::vector<std::string>& argv)
             return code;
     }
     else
-        instrument.name = fs::path(in).stem().string();
+        instrument.name = platform::utf8FromPath(platform::pathFromUtf8(in).stem());
 
     ProgressBar bar;
     ToolDelegate delegate(bar);

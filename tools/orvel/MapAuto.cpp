@@ -1,6 +1,7 @@
 #include "MapAuto.h"
 
 #include "JsonWriter.h"
+#include "platform/Utf8Path.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,7 @@ namespace
 {
 bool isAudioFile(const std::filesystem::path& path)
 {
-    std::string extension = path.extension().string();
+    std::string extension = platform::utf8FromPath(path.extension());
     std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return (char) std::tolower(c); });
     for (const char* known : { ".wav", ".aif", ".aiff", ".flac", ".ogg", ".caf" })
         if (extension == known)
@@ -29,15 +30,15 @@ std::optional<std::vector<std::string>> expandSampleArguments(const std::vector<
     {
         const std::string path = absolutePath(argument);
         std::error_code ec;
-        if (!std::filesystem::is_directory(path, ec))
+        if (!std::filesystem::is_directory(platform::pathFromUtf8(path), ec))
         {
             samples.push_back(path);
             continue;
         }
         std::vector<std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(path, ec))
+        for (const auto& entry : std::filesystem::directory_iterator(platform::pathFromUtf8(path), ec))
             if (entry.is_regular_file(ec) && isAudioFile(entry.path()))
-                files.push_back(entry.path().string());
+                files.push_back(platform::utf8FromPath(entry.path()));
         if (files.empty())
         {
             std::cerr << "orvel map: no audio files in folder " << path << "\n";

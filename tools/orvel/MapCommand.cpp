@@ -9,6 +9,7 @@
 #include "model/SampleArrangement.h"
 
 #include "engine/SampleFileKind.h"
+#include "platform/Utf8Path.h"
 
 #include <filesystem>
 #include <iostream>
@@ -57,7 +58,7 @@ int runAuto(const Arguments& args, const SampleArrangement& a, const std::string
     // The project first: a damaged one is refused before the slow part.
     MInstrument instrument;
     std::error_code ec;
-    if (!dryRun && std::filesystem::exists(out, ec))
+    if (!dryRun && std::filesystem::exists(platform::pathFromUtf8(out), ec))
         if (const int code = loadProject(instrument, out, args.has("--allow-missing"), "map"); code != kExitOk)
             return code;
 
@@ -118,7 +119,7 @@ int run(const std::vector<std::string>& argv)
 
     MInstrument instrument;
     std::error_code ec;
-    if (std::filesystem::exists(out, ec))
+    if (std::filesystem::exists(platform::pathFromUtf8(out), ec))
         if (const int code = loadProject(instrument, out, args.has("--allow-missing"), "map"); code != kExitOk)
             return code;
     SampleGroup* group = targetGroup(instrument, args.value("--group"));

@@ -3,6 +3,7 @@
 #include "Arguments.h"
 #include "Command.h"
 #include "ProjectSession.h"
+#include "platform/Utf8Path.h"
 
 #include <filesystem>
 #include <iostream>
@@ -22,7 +23,7 @@ int run(const std::vector<std::string>& argv)
     }
     const std::string out = absolutePath(args.positionals()[0]);
     std::error_code ec;
-    if (std::filesystem::exists(out, ec) && !args.has("--force"))
+    if (std::filesystem::exists(platform::pathFromUtf8(out), ec) && !args.has("--force"))
     {
         std::cerr << "orvel new: " << out << " exists; use --force to replace it\n";
         return kExitFailure;

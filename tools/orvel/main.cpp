@@ -35,6 +35,7 @@ void printCommandHelp(const orvel::Command& c)
 
 int main(int argc, char** argv)
 {
+    platform::useBinaryStandardStreams();
     std::vector<std::string> args = platform::commandLineArguments(argc, argv);
     if (!args.empty())
         args.erase(args.begin()); // the program itself

@@ -91,6 +91,7 @@ std::vector<uint8_t> mutate(std::vector<uint8_t> bytes, const std::vector<size_t
 TEST(ExsFuzz, DamagedFilesNeverTouchExistingGroups)
 {
     testsupport::TempDir dir;
+    const SampleFolderDrive onItsDrive(dir.path());
     writeWav(dir.file("a.wav"), 1000);
     writeWav(dir.file("b.wav"), 500);
     const std::string path = dir.file("fuzz.exs");
@@ -102,7 +103,7 @@ TEST(ExsFuzz, DamagedFilesNeverTouchExistingGroups)
 
     for (const bool big : { false, true })
     {
-        const std::vector<uint8_t> base = buildExs(baseSpec(big, dir.path().string()));
+        const std::vector<uint8_t> base = buildExs(baseSpec(big, exsFolder(dir.path())));
         const std::vector<size_t> steering = steeringOffsets(base, big);
         for (uint32_t seed = 1; seed <= 250; ++seed)
         {

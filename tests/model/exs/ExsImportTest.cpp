@@ -3,6 +3,7 @@
 #include "model/SampleGroup.h"
 #include "model/SampleZone.h"
 #include "model/exs/ExsTestFiles.h"
+#include "platform/Platform.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,14 @@ protected:
 
     SampleSpec diskSample(const std::string& fileName, bool trailingSeparator = false) const
     {
-        return { "header-" + fileName, dir.path().string() + (trailingSeparator ? "/" : ""), fileName };
+        return { "header-" + fileName, exsFolder(dir.path()) + (trailingSeparator ? std::string(1, platform::kSeparator) : ""),
+                 fileName };
+    }
+
+    // A disk sample's path as the importer finds it.
+    std::string storedPath(const std::string& fileName) const
+    {
+        return exsFolder(dir.path() / fileName);
     }
 
     void expectExistingGroupsUntouched() const
@@ -53,6 +61,7 @@ protected:
     }
 
     testsupport::TempDir dir;
+    SampleFolderDrive onItsDrive { dir.path() };
     RecordingDelegate delegate;
     MInstrument instrument;
     SampleGroup* existing = nullptr;
@@ -138,7 +147,7 @@ TEST_P(ExsByteOrderTest, AppendsNamedGroupsAndZonesAfterExistingGroups)
     ASSERT_EQ(first->zoneCount(), 1);
     ASSERT_EQ(second->zoneCount(), 1);
     const ZoneParams& a = first->zoneAt(0)->params;
-    EXPECT_EQ(first->zoneAt(0)->samplePath(), dir.file("a.wav"));
+    EXPECT_EQ(first->zoneAt(0)->samplePath(), storedPath("a.wav"));
     EXPECT_EQ(a.rootNote, 48);
     EXPECT_EQ(a.keyLow, 20);
     EXPECT_EQ(a.keyHigh, 40);
@@ -155,7 +164,7 @@ TEST_P(ExsByteOrderTest, AppendsNamedGroupsAndZonesAfterExistingGroups)
     EXPECT_EQ(a.loopEnd, 800);
 
     const ZoneParams& b = second->zoneAt(0)->params;
-    EXPECT_EQ(second->zoneAt(0)->samplePath(), dir.file("b.wav")); // no doubled separator
+    EXPECT_EQ(second->zoneAt(0)->samplePath(), storedPath("b.wav")); // no doubled separator
     EXPECT_EQ(b.loopMode, 1);
     EXPECT_EQ(b.staticPitch, 0);
     EXPECT_FLOAT_EQ(b.gain, -3.0f);
@@ -259,7 +268,7 @@ TEST_F(ExsImportTest, ColonPathsAskOnceForTheSamplesFolder)
         SCOPED_TRACE(trailingSeparator ? "answer ends in a separator" : "plain answer");
         MInstrument target;
         RecordingDelegate asked;
-        asked.folderAnswer = dir.path().string() + (trailingSeparator ? "/" : "");
+        asked.folderAnswer = dir.path().string() + (trailingSeparator ? std::string(1, platform::kSeparator) : "");
         target.setDelegate(&asked);
 
         ExsSpec shape;
@@ -406,12 +415,12 @@ TEST_F(ExsImportTest, ObjectSizesOutsideTheRecordRoomKeepTheFilePosition)
     SampleGroup* first = instrument.groupAt(2);
     ASSERT_EQ(first->zoneCount(), 2);
     EXPECT_EQ(first->zoneAt(0)->params.rootNote, 50);
-    EXPECT_EQ(first->zoneAt(0)->samplePath(), dir.file("a.wav"));
+    EXPECT_EQ(first->zoneAt(0)->samplePath(), storedPath("a.wav"));
     EXPECT_EQ(first->zoneAt(1)->params.rootNote, 51);
     SampleGroup* second = instrument.groupAt(3);
     ASSERT_EQ(second->zoneCount(), 1);
     EXPECT_EQ(second->zoneAt(0)->params.rootNote, 52);
-    EXPECT_EQ(second->zoneAt(0)->samplePath(), dir.file("c.wav"));
+    EXPECT_EQ(second->zoneAt(0)->samplePath(), storedPath("c.wav"));
 }
 
 TEST_F(ExsImportTest, FilesThatEndEarlyImportWhatIsThere)
@@ -490,6 +499,10 @@ TEST(ExsImportPaths, FolderAndFileNameAreJoinedByOneSeparator)
         { "/samples", "a.wav", "/samples/a.wav" },
         { "/samples/", "a.wav", "/samples/a.wav" },
         { "", "a.wav", "a.wav" },
+        // A folder chosen on Windows keeps its own separator.
+        { "C:\\Samples", "a.wav", "C:\\Samples\\a.wav" },
+        { "C:\\Samples\\", "a.wav", "C:\\Samples\\a.wav" },
+        { "Z:\\Mac/Samples", "a.wav", "Z:\\Mac/Samples/a.wav" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExsImporter::joinPath(c.folder, c.name), c.joined) << c.folder;

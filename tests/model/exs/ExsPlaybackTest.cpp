@@ -64,6 +64,7 @@ class ExsPlaybackTest : public ::testing::TestWithParam<int>
 TEST_P(ExsPlaybackTest, ImportedZonePlaysAtItsRootKey)
 {
     testsupport::TempDir dir;
+    const SampleFolderDrive onItsDrive(dir.path());
     writeWav(dir.file("tone.wav"), 44100, 44100, 441.0);
     ExsSpec shape;
     GroupSpec group;
@@ -77,7 +78,7 @@ TEST_P(ExsPlaybackTest, ImportedZonePlaysAtItsRootKey)
     zone.sampleEnd = 44099;
     zone.loopEnd = 44099;
     shape.zones = { zone };
-    shape.samples = { { "", dir.path().string(), "tone.wav" } };
+    shape.samples = { { "", exsFolder(dir.path()), "tone.wav" } };
     const std::string path = dir.file("tone.exs");
     testsupport::writeBytes(path, buildExs(shape));
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <numbers>
 #include <string>
@@ -103,6 +104,36 @@ private:
     bool big;
     size_t start;
     uint32_t size;
+};
+
+// A file's sample folders are Mac paths, in which ':' marks the old
+// colon-separated form. So a test file names a folder from the root of its
+// drive, without a Windows drive letter, and the test runs on that drive
+// (SampleFolderDrive).
+inline std::string exsFolder(const std::filesystem::path& path)
+{
+    return testsupport::utf8(path.root_directory() / path.relative_path());
+}
+
+// Makes the folder current while it lives, so that paths from the root of a
+// drive lead to the folder's drive.
+class SampleFolderDrive
+{
+public:
+    explicit SampleFolderDrive(const std::filesystem::path& folder) : previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~SampleFolderDrive()
+    {
+        std::error_code ec;
+        std::filesystem::current_path(previous, ec);
+    }
+    SampleFolderDrive(const SampleFolderDrive&) = delete;
+    SampleFolderDrive& operator=(const SampleFolderDrive&) = delete;
+
+private:
+    std::filesystem::path previous;
 };
 
 inline std::vector<uint8_t> buildExs(const ExsSpec& shape)

@@ -11,6 +11,7 @@
 #include "model/SfzReader.h"
 #include "model/SfzWriter.h"
 #include "model/sfz/SfzTestFiles.h"
+#include "platform/Utf8Path.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -265,6 +266,40 @@ TEST_F(SfzRoundTripTest, SamplesAreReferencedRelativelyOrCopied)
     ASSERT_TRUE(reader.read(dir.file("out/inst.sfz")));
     EXPECT_EQ(reader.document().regions[1].find("sample")->value, "copied/a.wav");
     EXPECT_TRUE(fs::exists(dir.path() / "out" / "copied" / "a.wav"));
+}
+
+// Libraries name folders and samples in any script; on Windows a path made
+// from narrow text would go through the ANSI code page and miss the file.
+TEST_F(SfzRoundTripTest, NamesOutsideAsciiAreReferencedCopiedAndFoundAgain)
+{
+    const std::string folder = "Flügel 音", sample = "C3 ピアノ \xF0\x9F\x8E\xB9.wav";
+    const fs::path sampleFile = dir.path() / platform::pathFromUtf8(folder) / platform::pathFromUtf8(sample);
+    const std::string samplePath = testsupport::utf8(sampleFile);
+    writeTone(sampleFile, 4000, 441.0);
+    auto zone = source.createZone(samplePath, 0, 127, 0, 127, 60);
+    ASSERT_NE(zone, nullptr);
+    source.groupAt(0)->addZone(std::move(zone));
+
+    const std::string sfz = dir.file("Bibliothèque/inst é.sfz");
+    SfzWriter w(source);
+    ASSERT_TRUE(w.write(sfz)) << w.report().error;
+    SfzReader reader;
+    ASSERT_TRUE(reader.read(sfz)) << reader.error();
+    ASSERT_EQ(reader.document().regions.size(), 1u);
+    EXPECT_EQ(reader.document().regions[0].find("sample")->value, "../" + folder + "/" + sample);
+    SfzImporter importer(back);
+    ASSERT_TRUE(importer.import(sfz)) << importer.report().error;
+    ASSERT_TRUE(importer.report().complete()) << importer.report().format();
+    ASSERT_EQ(back.groupAt(1)->zoneCount(), 1);
+    EXPECT_EQ(back.groupAt(1)->zoneAt(0)->samplePath(), samplePath);
+
+    SfzWriter::Options copy;
+    copy.copySamplesDir = dir.file("Bibliothèque/Kopien ß");
+    SfzWriter c(source);
+    ASSERT_TRUE(c.write(sfz, copy)) << c.report().error;
+    EXPECT_EQ(c.report().samplesWritten, 1);
+    ASSERT_TRUE(reader.read(sfz)) << reader.error();
+    EXPECT_EQ(reader.document().regions[0].find("sample")->value, "Kopien ß/" + sample);
 }
 
 TEST_F(SfzRoundTripTest, EmbeddedSamplesOfAnExportAreWrittenOutAsWav)

@@ -2,6 +2,7 @@
 
 // Small SFZ libraries written by the tests: text files and sine-tone samples.
 
+#include "support/TestSupport.h"
 #include "support/WavWriter.h"
 
 #include <cmath>
@@ -34,6 +35,6 @@ inline void writeTone(const std::filesystem::path& path, int frames, double hz, 
     if (unityNote >= 0)
         w.sampler((uint32_t) unityNote, loop.second > 0 ? std::vector<std::pair<uint32_t, uint32_t>> { loop }
                                                         : std::vector<std::pair<uint32_t, uint32_t>> {});
-    w.data(testsupport::WavWriter::pcm16(v)).write(path.string());
+    w.data(testsupport::WavWriter::pcm16(v)).write(testsupport::utf8(path));
 }
 } // namespace sfztest
