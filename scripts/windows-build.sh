@@ -152,7 +152,10 @@ nice -n 5 cmake --build "$build" -j"$jobs"
 
 # --- Tests -------------------------------------------------------------------
 step "Tests under Wine"
-ctest --test-dir "$build" --output-on-failure -j"$jobs"
+# Under load Wine now and then fails to start a test program at all (it ends
+# in 0.01 s with no output); such a test gets one more try. A real failure
+# fails both.
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --repeat until-pass:2
 
 step "Files across platforms"
 ./scripts/cross-platform-files.sh "$build/tools/orvel.exe" "$linux_build/tools/orvel"
