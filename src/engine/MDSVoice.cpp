@@ -1,6 +1,7 @@
 #include "engine/MDSVoice.h"
 
 #include "engine/MVoiceRender.h"
+#include "engine/MVoiceRenderLoop.h"
 #include "engine/StreamLimits.h"
 #include "engine/StreamingThread.h"
 #include "model/MInstrument.h"

@@ -1,7 +1,9 @@
 #include "engine/MVoice.h"
 
 #include "engine/MSoundFile.h"
+#include "engine/MVoiceMemoryReader.h"
 #include "engine/MVoiceRender.h"
+#include "engine/MVoiceRenderLoop.h"
 #include "engine/VelocityCurves.h"
 #include "model/MInstrument.h"
 #include "model/SampleGroup.h"
