@@ -153,8 +153,6 @@ void play(MInstrument& instrument)
     render(3);
     instrument.addEventAt(0xB0, 0, 123, 0, 0);
     render(1);
-    // No block follows: the edits that come next need not wait for one.
-    instrument.structureLock.audioStopped();
 }
 
 void checkLoaded(const MInstrument& instrument)
