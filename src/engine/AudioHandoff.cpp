@@ -10,7 +10,7 @@ void AudioHandoff::runErased(void (*function)(void*) noexcept, void* context, bo
     Pending pending { function, context };
     if (audioSilenced || !audioRunning())
     {
-        runHere(pending);
+        runHere(pending, !audioSilenced && audioStalled());
         return;
     }
     waiting.store(&pending, std::memory_order_release);
@@ -23,7 +23,7 @@ void AudioHandoff::runErased(void (*function)(void*) noexcept, void* context, bo
             Pending* expected = &pending;
             if (waiting.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel))
             {
-                runHere(pending);
+                runHere(pending, audioStalled());
                 return;
             }
             while (!pending.done.load(std::memory_order_acquire))
@@ -45,8 +45,16 @@ bool AudioHandoff::audioRunning() const noexcept
     return platform::millisecondClock() - lastBlockStartMs.load(std::memory_order_acquire) < stalled;
 }
 
-void AudioHandoff::runHere(Pending& pending)
+bool AudioHandoff::audioStalled() const noexcept
 {
+    return audioThread.load(std::memory_order_relaxed) != std::this_thread::get_id()
+           && lastBlockStartMs.load(std::memory_order_acquire) > kNoBlockMs && !audioRunning();
+}
+
+void AudioHandoff::runHere(Pending& pending, bool afterStall)
+{
+    if (afterStall)
+        changesAfterStall.store(changesAfterStall.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     editorChanging.store(true, std::memory_order_seq_cst);
     // A block begun before the flag was seen ends soon; later ones stay silent.
     while (inBlock.load(std::memory_order_seq_cst))
@@ -93,7 +101,8 @@ void AudioHandoff::countChange(bool onAudioThread, double ms) noexcept
 AudioHandoff::Figures AudioHandoff::figures() const noexcept
 {
     return { changes.load(std::memory_order_relaxed), changesInBlock.load(std::memory_order_relaxed),
-             longestChangeMs.load(std::memory_order_relaxed), blocksSkipped.load(std::memory_order_relaxed) };
+             longestChangeMs.load(std::memory_order_relaxed), blocksSkipped.load(std::memory_order_relaxed),
+             changesAfterStall.load(std::memory_order_relaxed) };
 }
 
 void AudioHandoff::resetFigures() noexcept
@@ -102,4 +111,5 @@ void AudioHandoff::resetFigures() noexcept
     changesInBlock.store(0, std::memory_order_relaxed);
     longestChangeMs.store(0.0, std::memory_order_relaxed);
     blocksSkipped.store(0, std::memory_order_relaxed);
+    changesAfterStall.store(0, std::memory_order_relaxed);
 }

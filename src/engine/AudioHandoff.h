@@ -47,7 +47,7 @@ public:
     // call endBlock. `periodMs` is the block's duration.
     bool beginBlock(double periodMs) noexcept;
     // The host, once the device has stopped: no block follows.
-    void audioStopped() noexcept { lastBlockStartMs.store(-1.0e12, std::memory_order_release); }
+    void audioStopped() noexcept { lastBlockStartMs.store(kNoBlockMs, std::memory_order_release); }
     // Audio thread, once the block no longer reads any structure.
     void endBlock() noexcept { inBlock.store(false, std::memory_order_seq_cst); }
 
@@ -57,6 +57,10 @@ public:
         int64_t changesInBlock = 0;   // of them, made by the audio thread
         double longestChangeMs = 0.0; // the longest the audio thread spent on one
         int64_t blocksSkipped = 0;    // blocks silent because the editor made a change itself
+        // Changes the editor made itself because blocks had stopped coming
+        // from a running audio thread (starved or stuck past kStalledMs):
+        // the only case in which a block can be skipped while audio runs.
+        int64_t changesAfterStall = 0;
     };
     Figures figures() const noexcept;
     void resetFigures() noexcept;
@@ -78,8 +82,11 @@ private:
     void runErased(void (*function)(void*) noexcept, void* context, bool audioSilenced);
     // Whether a block can be expected soon from another thread.
     bool audioRunning() const noexcept;
+    // Blocks came from another thread and have stopped without the host
+    // saying so.
+    bool audioStalled() const noexcept;
     // Holds the audio thread off, runs the change, lets the audio go on.
-    void runHere(Pending& pending);
+    void runHere(Pending& pending, bool afterStall);
     void countChange(bool inBlock, double ms) noexcept;
 
     std::atomic<Pending*> waiting { nullptr };
@@ -88,7 +95,8 @@ private:
     std::atomic<bool> inBlock { false };
     std::atomic<bool> editorChanging { false };
 
-    std::atomic<double> lastBlockStartMs { -1.0e12 };
+    static constexpr double kNoBlockMs = -1.0e12;
+    std::atomic<double> lastBlockStartMs { kNoBlockMs };
     std::atomic<double> blockPeriodMs { 0.0 };
     std::atomic<std::thread::id> audioThread {};
 
@@ -96,4 +104,5 @@ private:
     std::atomic<int64_t> changesInBlock { 0 };
     std::atomic<double> longestChangeMs { 0.0 };
     std::atomic<int64_t> blocksSkipped { 0 };
+    std::atomic<int64_t> changesAfterStall { 0 };
 };

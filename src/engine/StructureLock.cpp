@@ -34,7 +34,7 @@ StructureLock::Figures StructureLock::figures() const noexcept
 {
     const AudioHandoff::Figures h = handoff.figures();
     return { edits.load(std::memory_order_relaxed), longestHoldMs.load(std::memory_order_relaxed),
-             h.changes, h.changesInBlock, h.longestChangeMs, h.blocksSkipped };
+             h.changes, h.changesInBlock, h.longestChangeMs, h.blocksSkipped, h.changesAfterStall };
 }
 
 void StructureLock::resetFigures() noexcept

@@ -68,6 +68,7 @@ public:
         int64_t changesInBlock = 0;   // of them, made by the audio thread at a block start
         double longestChangeMs = 0.0; // the longest time the audio thread spent on one
         int64_t blocksSkipped = 0;    // blocks silent because an editor made a change itself
+        int64_t changesAfterStall = 0; // made by an editor because blocks stopped coming (see AudioHandoff)
     };
     Figures figures() const noexcept;
     void resetFigures() noexcept;

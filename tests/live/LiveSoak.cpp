@@ -508,6 +508,7 @@ bool runSoak(const SoakOptions& options, SoakFigures& f, std::string& error)
     f.changesInBlock = structure.changesInBlock;
     f.longestChangeMs = structure.longestChangeMs;
     f.blocksSkippedByEdits = structure.blocksSkipped;
+    f.changesAfterStall = structure.changesAfterStall;
     f.stolenVoices = (int64_t) (inst.stolenVoiceCount() - stolenBefore);
     f.heldNoteSounding = heldNoteSounding(inst);
     const auto& probe = host->getCallbackProbe();
@@ -644,7 +645,7 @@ std::string describe(const SoakFigures& f)
     s << "structure edits:      " << f.structureEdits << ", longest hold " << f.longestStructureHoldMs
       << " ms; changes " << f.structureChanges << ", " << f.changesInBlock
       << " made at a block start (longest " << f.longestChangeMs << " ms); blocks skipped by an edit: "
-      << f.blocksSkippedByEdits << "\n"
+      << f.blocksSkippedByEdits << " (changes after a stalled callback: " << f.changesAfterStall << ")\n"
       << "voices stolen:        " << f.stolenVoices << "\n";
     s << "callback time:        mean " << 100.0 * f.meanCallbackShare << " %, peak " << 100.0 * f.peakCallbackShare
       << " % of the block (peak processor time " << 100.0 * f.peakCallbackCpuShare << " %)\n"

@@ -28,6 +28,7 @@ struct SoakFigures
     int64_t changesInBlock = 0;     // of them, made by the audio thread at a block start
     double longestChangeMs = 0.0;   // the longest the audio thread spent on one
     int64_t blocksSkippedByEdits = 0; // blocks silenced because the editor made a change itself
+    int64_t changesAfterStall = 0;    // made by the editor because the callbacks had stopped coming
     int64_t stolenVoices = 0;       // sounding voices taken for new notes (the held note may be one)
     bool heldNoteSounding = false; // the held note still had its voice at the end
     int64_t nonFiniteSamples = 0;

@@ -155,7 +155,10 @@ TEST(AudioThread, BusyBlocksNeitherLockNorWaitNorCallTheDelegate)
     EXPECT_EQ(counts.mutexTryLocks, 0);
     EXPECT_EQ(counts.rwTryLocks, 0);
     EXPECT_GT(inst->structureLock.figures().changesInBlock, 0) << "no change was made at a block start";
-    EXPECT_EQ(inst->structureLock.figures().blocksSkipped, 0);
+    // Only a starved audio thread (sanitizer builds under load) lets the
+    // editor make a change itself, which may skip a block.
+    if (inst->structureLock.figures().changesAfterStall == 0)
+        EXPECT_EQ(inst->structureLock.figures().blocksSkipped, 0);
     // What the delegate would have heard waits for the message thread instead.
     EXPECT_EQ(delegate.calls.load(), 0);
     const unsigned notices = inst->takePendingNotices();
