@@ -11,6 +11,7 @@ int fuzztarget::exsImport(const uint8_t* data, size_t size)
     static MInstrument* instrument = [] {
         auto* i = new MInstrument();
         i->setDelegate(&fuzzsupport::relocatingDelegate());
+        fuzzsupport::useMemoryVoices(*i);
         return i;
     }();
     const std::string path = fuzzsupport::writeInput(data, size, "input.exs");
@@ -30,7 +31,7 @@ int fuzztarget::exsImport(const uint8_t* data, size_t size)
             zones += instrument->groupAt(g)->zoneCount();
         FUZZ_CHECK(zones == report.zonesCreated);
         fuzzsupport::checkLoaded(*instrument);
-        fuzzsupport::play(*instrument);
+        fuzzsupport::play(*instrument, fuzzsupport::playsLong(size));
     }
     else
     {

@@ -126,29 +126,52 @@ std::string writeInput(const uint8_t* data, size_t size, const std::string& name
     return path;
 }
 
-void play(MInstrument& instrument)
+namespace
+{
+bool everyInputLong = false;
+} // namespace
+
+bool playsLong(size_t inputSize)
+{
+    return everyInputLong || (inputSize >> 1) % 4 == 0;
+}
+
+void playEveryInputLong()
+{
+    everyInputLong = true;
+}
+
+void useMemoryVoices(MInstrument& instrument)
+{
+    InstrumentParams& p = instrument.params;
+    p.dfd = p.activeDfd = 0;
+    instrument.rebuildVoices();
+}
+
+void play(MInstrument& instrument, bool longRun)
 {
     // Short blocks: every voice and effect path runs within a few of them,
     // and under the sanitizers each sample of the effects costs more than
     // reading most inputs.
-    constexpr int kBlock = 64;
+    constexpr int kLongBlock = 64;
+    const int block = longRun ? kLongBlock : kLongBlock / 8;
     instrument.waitForStreamRefills = true;
-    float left[kBlock], right[kBlock], auxLeft[kBlock], auxRight[kBlock];
+    float left[kLongBlock], right[kLongBlock], auxLeft[kLongBlock], auxRight[kLongBlock];
     float* outputs[4] = { left, right, auxLeft, auxRight };
     auto render = [&](int blocks) {
         for (int b = 0; b < blocks; ++b)
-            instrument.processBlock(outputs, 4, kBlock);
+            instrument.processBlock(outputs, 4, block);
     };
     for (int key = 24; key < 108; key += 7)
-        instrument.addEventAt(0x90, key % 3, key, 30 + key, key % kBlock);
-    instrument.addEventAt(0xB0, 0, 1, 90, 10);
-    instrument.addEventAt(0xE0, 0, 0, 90, 20);
-    instrument.addEventAt(0xB0, 0, 64, 127, 30);
+        instrument.addEventAt(0x90, key % 3, key, 30 + key, key % block);
+    instrument.addEventAt(0xB0, 0, 1, 90, 10 % block);
+    instrument.addEventAt(0xE0, 0, 0, 90, 20 % block);
+    instrument.addEventAt(0xB0, 0, 64, 127, 30 % block);
     render(3);
     instrument.addEventAt(0xC0, 0, 2, 0, 0);
     instrument.addEventAt(0xB0, 0, 74, 40, 5);
     for (int key = 24; key < 108; key += 7)
-        instrument.addEventAt(0x80, key % 3, key, 0, key % kBlock);
+        instrument.addEventAt(0x80, key % 3, key, 0, key % block);
     instrument.addEventAt(0xB0, 0, 64, 0, 100);
     render(3);
     instrument.addEventAt(0xB0, 0, 123, 0, 0);

@@ -48,8 +48,26 @@ std::string writeInput(const uint8_t* data, size_t size, const std::string& name
 
 // Plays notes across the keyboard with controllers, pitch bend and a program
 // change, then releases them, rendering a few blocks in between. Streaming
-// voices wait for their refills, so a run is repeatable.
-void play(MInstrument& instrument);
+// voices wait for their refills, so a run is repeatable. A long run renders
+// eight times the frames: enough for loop ends, stream buffer changes, voice
+// steals that fade out and the cabinet's first full block.
+void play(MInstrument& instrument, bool longRun);
+
+// Whether the input of this size gets a long run: one in four, by size so that
+// a replay repeats it, and apart from the size's parity, which harnesses use
+// for their own choices. A short run still passes every event through the
+// voices and every switched-on effect, at a fraction of the cost.
+bool playsLong(size_t inputSize);
+// Replays of seeds and past findings play every input long, as the fuzzer
+// played them when the findings were made.
+void playEveryInputLong();
+
+// Makes the instrument hold its samples in memory. Importers keep the
+// instrument's voice layout, and with the default one (streaming) the fills
+// and refills of stream buffers cost more than the import: a voice transposed
+// far up refills every few samples. Streaming voices are fuzzed through the
+// instrument file targets, whose files choose their voice layout.
+void useMemoryVoices(MInstrument& instrument);
 
 // Checks what every loaded instrument must satisfy: voice count within the
 // engine's bounds, zone regions inside their sources.

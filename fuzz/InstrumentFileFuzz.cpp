@@ -119,7 +119,7 @@ int fuzztarget::projectFile(const uint8_t* data, size_t size)
     if (instrument.load(path))
     {
         fuzzsupport::checkLoaded(instrument);
-        fuzzsupport::play(instrument);
+        fuzzsupport::play(instrument, fuzzsupport::playsLong(size));
     }
     else
     {
@@ -143,7 +143,7 @@ int fuzztarget::exportedInstrument(const uint8_t* data, size_t size)
         if (reader.load(instrument, path))
         {
             fuzzsupport::checkLoaded(instrument);
-            fuzzsupport::play(instrument);
+            fuzzsupport::play(instrument, fuzzsupport::playsLong(size));
         }
         else
         {

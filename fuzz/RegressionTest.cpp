@@ -130,6 +130,7 @@ void expectValid(const fs::path& seeds, const std::string& samples)
 
 TEST(FuzzHarness, SeedsAreValidAndReplayCleanly)
 {
+    fuzzsupport::playEveryInputLong();
     testsupport::TempDir dir;
     ASSERT_TRUE(fuzzsupport::writeSeeds(dir.path().string()));
     expectValid(dir.path(), fuzzsupport::workspace());
@@ -139,6 +140,7 @@ TEST(FuzzHarness, SeedsAreValidAndReplayCleanly)
 
 TEST(FuzzHarness, FindingsStayFixed)
 {
+    fuzzsupport::playEveryInputLong();
     for (const Target& target : kTargets)
         replay(fs::path(ORVEL_FUZZ_REGRESSIONS_DIR) / target.folder, target);
 }

@@ -25,6 +25,7 @@ MInstrument* makeInstrument()
 {
     auto* i = new MInstrument();
     i->setDelegate(&fuzzsupport::relocatingDelegate());
+    fuzzsupport::useMemoryVoices(*i);
     return i;
 }
 } // namespace
@@ -52,7 +53,7 @@ int fuzztarget::sfzImport(const uint8_t* data, size_t size)
         FUZZ_CHECK(instrument->groupCount() == groupsBefore + report.groupsCreated);
         FUZZ_CHECK(zonesIn(*instrument) == report.zonesCreated);
         fuzzsupport::checkLoaded(*instrument);
-        fuzzsupport::play(*instrument);
+        fuzzsupport::play(*instrument, fuzzsupport::playsLong(size));
 
         SfzWriter writer(*instrument);
         const std::string written = fuzzsupport::workspace() + "/written.sfz";

@@ -1,5 +1,6 @@
 #include "engine/MEmbeddedSoundFile.h"
 
+#include "engine/SampleConversion.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -124,13 +125,7 @@ int64_t MEmbeddedSoundFile::read16(int16_t* out, int64_t count)
     while (done < count)
     {
         const int64_t got = readRaw(buffer, std::min(kConvertFrames, count - done));
-        for (int64_t i = 0; i < got * numChannels; ++i)
-        {
-            // NaN (a damaged block) has no integer value: it reads as silence.
-            const float s = buffer[i] == buffer[i] ? buffer[i] : 0.0f;
-            const double v = std::clamp((double) s * 2147483648.0, -2147483648.0, 2147483647.0);
-            out[done * numChannels + i] = (int16_t) ((int32_t) v >> 16);
-        }
+        sampleconversion::floatToInt16(buffer, out + done * numChannels, (size_t) (got * numChannels));
         done += got;
         if (got == 0)
             break;
@@ -148,8 +143,7 @@ int64_t MEmbeddedSoundFile::readFloat(float* out, int64_t count)
     while (done < count)
     {
         const int64_t got = readRaw(buffer, std::min(kConvertFrames, count - done));
-        for (int64_t i = 0; i < got * numChannels; ++i)
-            out[done * numChannels + i] = buffer[i] * (1.0f / 32768.0f);
+        sampleconversion::int16ToFloat(buffer, out + done * numChannels, (size_t) (got * numChannels));
         done += got;
         if (got == 0)
             break;

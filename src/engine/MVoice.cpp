@@ -88,7 +88,8 @@ bool MVoice::start(SampleZone* z, int n, int velocity, int c) noexcept
         const double rate = (double) sourceRate(z) / outputRate;
 
         const float k = velocityCurve(ip.velCurve, velocity);
-        const float db = (float) ip.ampRangeLow + k * std::fabs((float) (ip.ampRangeLow + ip.ampRangeHigh));
+        // Summed as floats: damaged files may hold ranges whose integer sum overflows.
+        const float db = (float) ip.ampRangeLow + k * std::fabs((float) ip.ampRangeLow + (float) ip.ampRangeHigh);
         velocityGain = z->params.staticVel != 0 ? 1.0f : dbToGain(db);
         gainLeft = z->panLeft * z->gainLinear * velocityGain;
         gainRight = z->panRight * z->gainLinear * velocityGain;

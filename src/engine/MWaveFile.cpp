@@ -1,8 +1,6 @@
 #include "engine/MWaveFile.h"
 
-#include <bit>
-#include <type_traits>
-
+#include "engine/SampleConversion.h"
 #include "engine/SoundFileCount.h"
 #include "platform/Platform.h"
 
@@ -38,56 +36,6 @@ uint8_t* scratchBuffer()
         scratch = std::make_unique<uint8_t[]>((size_t) MWaveFile::kScratchBytes);
     return scratch.get();
 }
-
-// Sample value as a signed 32-bit integer with the sample in the top bits.
-int32_t topAligned(const uint8_t* p, int bytes)
-{
-    switch (bytes)
-    {
-        case 1: return (int32_t) ((uint32_t) (p[0] ^ 0x80) << 24); // unsigned, 128 is zero
-        case 2: return (int32_t) ((uint32_t) u16(p) << 16);
-        case 3: return (int32_t) (((uint32_t) p[0] << 8) | ((uint32_t) p[1] << 16) | ((uint32_t) p[2] << 24));
-        default: return (int32_t) u32(p);
-    }
-}
-
-int16_t toInt16(const uint8_t* p, int bytes)
-{
-    switch (bytes)
-    {
-        case 1: return (int16_t) ((p[0] - 128) * 256);
-        case 2: return (int16_t) u16(p);
-        // Truncated towards zero, as a float-to-integer conversion would be.
-        case 3: return (int16_t) (topAligned(p, 3) / 65536);
-        // 32-bit integers keep their upper 16 bits.
-        default: return (int16_t) (topAligned(p, 4) >> 16);
-    }
-}
-
-float toFloat(const uint8_t* p, int bytes)
-{
-    switch (bytes)
-    {
-        case 1: return (float) (p[0] - 128) / 128.0f;
-        case 2: return (float) (int16_t) u16(p) / 32768.0f;
-        default: return (float) ((double) topAligned(p, bytes) / 2147483648.0);
-    }
-}
-
-template <int Bytes>
-void convert(const uint8_t* src, int16_t* dst, size_t values)
-{
-    for (size_t i = 0; i < values; ++i)
-        dst[i] = toInt16(src + i * Bytes, Bytes);
-}
-
-template <int Bytes>
-void convert(const uint8_t* src, float* dst, size_t values)
-{
-    for (size_t i = 0; i < values; ++i)
-        dst[i] = toFloat(src + i * Bytes, Bytes);
-}
-
 
 } // namespace
 
@@ -315,13 +263,10 @@ int64_t MWaveFile::readFrames(T* out, int64_t count)
         const int64_t got = (int64_t) std::fread(scratch, (size_t) blockAlign, (size_t) want, file);
         const size_t values = (size_t) (got * numChannels);
         T* dst = out + done * numChannels;
-        switch (bytesPerSample)
-        {
-            case 1: convert<1>(scratch, dst, values); break;
-            case 2: convert<2>(scratch, dst, values); break;
-            case 3: convert<3>(scratch, dst, values); break;
-            default: convert<4>(scratch, dst, values); break;
-        }
+        if constexpr (std::is_same_v<T, int16_t>)
+            sampleconversion::pcmToInt16(scratch, bytesPerSample, dst, values);
+        else
+            sampleconversion::pcmToFloat(scratch, bytesPerSample, dst, values);
         done += got;
         position += got;
         if (got < want)

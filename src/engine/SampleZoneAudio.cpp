@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace
@@ -261,6 +262,15 @@ void SampleZone::preload()
         fillingFreshBuffer = false;
         storedFrames = preloadFrames;
     }
+    else if (parentGroup == nullptr)
+    {
+        // In no group yet (a zone being loaded, whose stored region differs
+        // from its source's): no voice can be reading the preload, so it is
+        // refilled where it is, as a fresh buffer would be.
+        fillingFreshBuffer = true;
+        fill(params.sampleStart, int16Data ? (void*) data16.data() : (void*) dataFloat.data());
+        fillingFreshBuffer = false;
+    }
     else
     {
         // Voices may be reading the preload: refill a copy, then write it over
@@ -277,16 +287,9 @@ void SampleZone::preload()
             else
                 std::copy(freshFloat.begin(), freshFloat.end(), dataFloat.begin());
         };
-        if (parentGroup == nullptr)
-        {
-            copy(); // in no group yet: no voice can be reading it
-        }
-        else
-        {
-            lock.unlock();
-            owner->changeStructure(copy);
-            lock.lock();
-        }
+        lock.unlock();
+        owner->changeStructure(copy);
+        lock.lock();
     }
     // storedFrames already holds preloadFrames on the in-place path, where
     // voices read it: it is not written again there.
@@ -404,23 +407,33 @@ int64_t SampleZone::fill(int64_t a, void* buffer)
                 crossfade(buffer, std::max<int64_t>(0, d - x), std::min(d, x));
         }
         const int64_t blend = std::min(loopLength, x);
+        const size_t frameBytes = (size_t) ch * (int16Data ? sizeof(int16_t) : sizeof(float));
+        char* bytes = static_cast<char*>(buffer);
         int64_t at = d;
-        bool wholePass = false;
-        for (int64_t k = 0; k < passes; ++k, at += loopLength)
+        int64_t repeatFrom = -1; // first frame of the whole passes written so far
+        for (int64_t k = 0; k < passes;)
         {
-            if (wholePass)
+            if (repeatFrom >= 0)
             {
-                // Every pass is the same frames with the same blend: copy the first.
-                const size_t bytes = (size_t) (loopLength * ch) * (int16Data ? sizeof(int16_t) : sizeof(float));
-                const size_t from = (size_t) (d * ch) * (int16Data ? sizeof(int16_t) : sizeof(float));
-                const size_t to = (size_t) (at * ch) * (int16Data ? sizeof(int16_t) : sizeof(float));
-                std::copy_n(static_cast<const char*>(buffer) + from, bytes, static_cast<char*>(buffer) + to);
+                // Every whole pass is the same frames with the same blend: copy
+                // the passes written so far, doubling them each time, so that a
+                // short loop in a long buffer costs a few copies, not one per pass.
+                const int64_t copies = std::min((at - repeatFrom) / loopLength, passes - k);
+                const int64_t frames = copies * loopLength;
+                std::memcpy(bytes + (size_t) at * frameBytes, bytes + (size_t) repeatFrom * frameBytes,
+                            (size_t) frames * frameBytes);
+                at += frames;
+                k += copies;
                 continue;
             }
             src->seek(loopStart);
-            wholePass = readInto(*src, buffer, int16Data, at, loopLength, fillingFreshBuffer) == loopLength;
+            const bool whole = readInto(*src, buffer, int16Data, at, loopLength, fillingFreshBuffer) == loopLength;
             if (x > 0)
                 crossfade(buffer, at + loopLength - blend, blend);
+            if (whole)
+                repeatFrom = at;
+            at += loopLength;
+            ++k;
         }
         src->seek(loopStart);
         result = loopStart;

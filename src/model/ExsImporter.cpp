@@ -258,6 +258,14 @@ void ExsImporter::createZones(const ExsReader& reader)
 {
     QVEDelegate* delegate = instrument.getDelegate();
     const size_t zoneCount = zones.size();
+    // Each group's grid is rebuilt once, when its zones are all in, rather
+    // than once per zone over every zone so far.
+    std::vector<std::unique_ptr<SampleGroup::ZoneBatch>> batches;
+    for (SampleGroup* group : groupForFileGroup)
+        if (group != nullptr)
+            batches.push_back(std::make_unique<SampleGroup::ZoneBatch>(*group));
+    if (instrument.groupAt(0) != nullptr)
+        batches.push_back(std::make_unique<SampleGroup::ZoneBatch>(*instrument.groupAt(0)));
     for (size_t k = 0; k < zoneCount; ++k)
     {
         const Record<kZoneRoom>& record = zones[k];

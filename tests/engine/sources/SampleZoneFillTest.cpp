@@ -124,6 +124,29 @@ TEST(SampleZoneFill, UnrollsTheLoopIntoTheBuffer)
     }
 }
 
+TEST(SampleZoneFill, ShortLoopRepeatsThroughALongBufferInBothSampleForms)
+{
+    // A 3-frame loop in 1,000 frames: 331 whole passes and a part pass, all
+    // but the first copied from the passes already written.
+    for (bool int16 : { true, false })
+    {
+        SCOPED_TRACE(int16 ? "int16" : "float");
+        StreamingZone s(100, ramp, int16);
+        s.zone.params.loopMode = 2;
+        s.region(0, 99, 40, 43);
+        s.zone.preloadFrames = 1000;
+        std::vector<int16_t> n(1000, -1);
+        std::vector<float> f(1000, -1.0f);
+        EXPECT_EQ(s.zone.fill(38, int16 ? (void*) n.data() : (void*) f.data()), 40 + (1000 - 5) % 3);
+        for (int i = 0; i < 1000; ++i)
+        {
+            const int expected = i < 5 ? 38 + i : 40 + (i - 5) % 3;
+            const double got = int16 ? n[(size_t) i] : f[(size_t) i] * 32768.0;
+            ASSERT_NEAR(got, expected, 1e-3) << "frame " << i;
+        }
+    }
+}
+
 TEST(SampleZoneFill, CrossfadeBlendsEachLoopPassTowardsTheFramesBeforeTheLoop)
 {
     for (bool int16 : { false, true })

@@ -163,6 +163,11 @@ TEST_P(ExsByteOrderTest, AppendsNamedGroupsAndZonesAfterExistingGroups)
     EXPECT_EQ(a.loopStart, 100);
     EXPECT_EQ(a.loopEnd, 800);
 
+    // Each group's grid finds its zone once the import is over.
+    ASSERT_EQ(first->grid().at(30, 50).size(), 1u);
+    EXPECT_EQ(first->grid().at(30, 50)[0], first->zoneAt(0));
+    EXPECT_TRUE(first->grid().at(50, 50).empty());
+
     const ZoneParams& b = second->zoneAt(0)->params;
     EXPECT_EQ(second->zoneAt(0)->samplePath(), storedPath("b.wav")); // no doubled separator
     EXPECT_EQ(b.loopMode, 1);
