@@ -185,7 +185,8 @@ void runLoop(const VoiceRun& r) noexcept
         }
         finishFour<Quality, Int16, Steady>(taps<Int16, Mono>(data, i0), taps<Int16, Mono>(data, i1),
                                            taps<Int16, Mono>(data, i2), taps<Int16, Mono>(data, i3), f,
-                                           envelope + j, steadyEnvelope, gains, left + j, right + j);
+                                           Steady ? envelope : envelope + j, steadyEnvelope, gains, left + j,
+                                           right + j);
     }
     if (j < count)
         restOnBaseline<Quality, Int16, Mono>(r, j);
@@ -225,7 +226,8 @@ inline __attribute__((always_inline)) void fixedPass(const void* base, uint64_t 
         at += delta4;
         finishFour<Quality, Int16, Steady>(taps<Int16, Mono>(base, i0), taps<Int16, Mono>(base, i1),
                                            taps<Int16, Mono>(base, i2), taps<Int16, Mono>(base, i3), f,
-                                           envelope + j, steadyEnvelope, gains, left + j, right + j);
+                                           Steady ? envelope : envelope + j, steadyEnvelope, gains, left + j,
+                                           right + j);
     }
 }
 
