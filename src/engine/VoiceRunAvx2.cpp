@@ -8,9 +8,12 @@
 // Bit for bit the baseline's results: the same packed operations (add, sub,
 // mul, int-to-float, double-to-float) in the same order, each rounding every
 // lane as its scalar counterpart does, and no multiply-adds (the build keeps
-// them apart). The one reordering, int16 values scaled after the kernel rather
-// than before, is exact: a power-of-two factor commutes with every rounding
-// while nothing overflows or becomes subnormal, which 16-bit values cannot.
+// them apart). The one reordering, int16 values read in place scaled after the
+// kernel rather than before, is exact: a power-of-two factor commutes with every
+// rounding while nothing overflows or becomes subnormal, which 16-bit values
+// cannot. Evenly stepped runs take their positions in fixed point where that
+// is exact (VoiceRunKernel.h), and int16 and mono frames converted to packed
+// stereo floats once per pass rather than once per read.
 
 #include "engine/VoiceRunKernel.h"
 
@@ -88,6 +91,56 @@ inline __attribute__((always_inline)) __m256 eachTwice(__m128 x) noexcept
     return _mm256_permutevar8x32_ps(_mm256_castps128_ps256(x), _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
 }
 
+// Four samples from their taps t0 .. t3 (see taps) at fractions
+// { f0, f0, f1, f1 | f2, f2, f3, f3 }: interpolated, times envelope and gains,
+// stored to left[0..3] and right[0..3].
+template <int Quality, bool Int16, bool Steady>
+inline __attribute__((always_inline)) void finishFour(__m256 t0, __m256 t1, __m256 t2, __m256 t3, __m256 f,
+                                                      const float* envelope, __m256 steadyEnvelope, __m256 gains,
+                                                      float* left, float* right) noexcept
+{
+    // { y-1, y0 } and { y1, y2 } of samples 0 | 2 and of 1 | 3.
+    const __m256 early02 = _mm256_permute2f128_ps(t0, t2, 0x20), late02 = _mm256_permute2f128_ps(t0, t2, 0x31);
+    const __m256 early13 = _mm256_permute2f128_ps(t1, t3, 0x20), late13 = _mm256_permute2f128_ps(t1, t3, 0x31);
+    const Wide y0 { highPairs(early02, early13) };
+    Wide y = voicekernel::interpolate<Quality>(Wide { f }, Wide { lowPairs(early02, early13) }, y0,
+                                               Wide { lowPairs(late02, late13) }, Wide { highPairs(late02, late13) });
+    // A whole position gives the frame itself.
+    const __m256 atFrame = _mm256_cmp_ps(f, _mm256_setzero_ps(), _CMP_EQ_OQ);
+    __m256 x = _mm256_blendv_ps(y.v, y0.v, atFrame);
+    if constexpr (Int16)
+        x = _mm256_mul_ps(x, _mm256_set1_ps(voicekernel::kInt16Scale));
+    x = _mm256_mul_ps(x, Steady ? steadyEnvelope : eachTwice(_mm_loadu_ps(envelope)));
+    x = _mm256_mul_ps(x, gains);
+    // { l0, l1, r0, r1 | l2, l3, r2, r3 } -> { l0 .. l3 | r0 .. r3 }.
+    const __m256 byChannel = _mm256_shuffle_ps(x, x, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256 sorted = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(byChannel), _MM_SHUFFLE(3, 1, 2, 0)));
+    _mm_storeu_ps(left, _mm256_castps256_ps128(sorted));
+    _mm_storeu_ps(right, _mm256_extractf128_ps(sorted, 1));
+}
+
+// Samples [from, count) of a run on the baseline path, which gives the same values.
+template <int Quality, bool Int16, bool Mono>
+void restOnBaseline(const VoiceRun& r, int from) noexcept
+{
+    VoiceRun rest = r;
+    if (r.frame == nullptr)
+    {
+        rest.first += from;
+    }
+    else
+    {
+        rest.frame += from;
+        rest.fraction += from;
+    }
+    if (r.envelope != nullptr)
+        rest.envelope += from;
+    rest.left += from;
+    rest.right += from;
+    rest.count -= from;
+    voicerun::sse2Kernels()[voicerun::kernelIndex(Quality, Int16, Mono)](rest);
+}
+
 template <int Quality, bool Int16, bool Mono, bool Stepped, bool Steady>
 void runLoop(const VoiceRun& r) noexcept
 {
@@ -130,51 +183,145 @@ void runLoop(const VoiceRun& r) noexcept
             i2 = frame[j + 2];
             i3 = frame[j + 3];
         }
-        const __m256 t0 = taps<Int16, Mono>(data, i0);
-        const __m256 t1 = taps<Int16, Mono>(data, i1);
-        const __m256 t2 = taps<Int16, Mono>(data, i2);
-        const __m256 t3 = taps<Int16, Mono>(data, i3);
-        // { y-1, y0 } and { y1, y2 } of samples 0 | 2 and of 1 | 3.
-        const __m256 early02 = _mm256_permute2f128_ps(t0, t2, 0x20), late02 = _mm256_permute2f128_ps(t0, t2, 0x31);
-        const __m256 early13 = _mm256_permute2f128_ps(t1, t3, 0x20), late13 = _mm256_permute2f128_ps(t1, t3, 0x31);
-        const Wide y0 { highPairs(early02, early13) };
-        Wide y = voicekernel::interpolate<Quality>(Wide { f }, Wide { lowPairs(early02, early13) }, y0,
-                                                   Wide { lowPairs(late02, late13) },
-                                                   Wide { highPairs(late02, late13) });
-        // A whole position gives the frame itself.
-        const __m256 atFrame = _mm256_cmp_ps(f, _mm256_setzero_ps(), _CMP_EQ_OQ);
-        __m256 x = _mm256_blendv_ps(y.v, y0.v, atFrame);
-        if constexpr (Int16)
-            x = _mm256_mul_ps(x, _mm256_set1_ps(voicekernel::kInt16Scale));
-        x = _mm256_mul_ps(x, Steady ? steadyEnvelope : eachTwice(_mm_loadu_ps(envelope + j)));
-        x = _mm256_mul_ps(x, gains);
-        // { l0, l1, r0, r1 | l2, l3, r2, r3 } -> { l0 .. l3 | r0 .. r3 }.
-        const __m256 byChannel = _mm256_shuffle_ps(x, x, _MM_SHUFFLE(3, 1, 2, 0));
-        const __m256 sorted = _mm256_castpd_ps(
-            _mm256_permute4x64_pd(_mm256_castps_pd(byChannel), _MM_SHUFFLE(3, 1, 2, 0)));
-        _mm_storeu_ps(left + j, _mm256_castps256_ps128(sorted));
-        _mm_storeu_ps(right + j, _mm256_extractf128_ps(sorted, 1));
+        finishFour<Quality, Int16, Steady>(taps<Int16, Mono>(data, i0), taps<Int16, Mono>(data, i1),
+                                           taps<Int16, Mono>(data, i2), taps<Int16, Mono>(data, i3), f,
+                                           Steady ? envelope : envelope + j, steadyEnvelope, gains, left + j,
+                                           right + j);
     }
     if (j < count)
+        restOnBaseline<Quality, Int16, Mono>(r, j);
+}
+
+using voicerun::kFixedOne;
+using voicerun::kFractionBits;
+using voicerun::kFractionMask;
+using voicerun::kPackedFrames;
+using voicerun::kPassSamples;
+
+// n samples (a multiple of four) from the frames at `base`, reading sample k at
+// the fixed-point position at + k * delta over `base`.
+template <int Quality, bool Int16, bool Mono, bool Steady>
+inline __attribute__((always_inline)) void fixedPass(const void* base, uint64_t at, uint64_t delta, int n,
+                                                     const float* envelope, __m256 steadyEnvelope, __m256 gains,
+                                                     float* left, float* right) noexcept
+{
+    const __m256i mask = _mm256_set1_epi64x((long long) kFractionMask);
+    const __m256i oneBits = _mm256_castpd_si256(_mm256_set1_pd(1.0));
+    const __m256d one = _mm256_set1_pd(1.0);
+    const uint64_t delta2 = 2 * delta, delta3 = 3 * delta, delta4 = 4 * delta;
+    __m256i positions = _mm256_add_epi64(_mm256_set1_epi64x((long long) at),
+                                         _mm256_setr_epi64x(0, (long long) delta, (long long) delta2,
+                                                            (long long) delta3));
+    const __m256i advance = _mm256_set1_epi64x((long long) delta4);
+    for (int j = 0; j < n; j += 4)
     {
-        // The last one to three samples on the baseline path, which gives the same values.
-        VoiceRun rest = r;
-        if (Stepped)
+        // The fraction: its bits under the exponent of 1.0, minus 1.0 (both exact).
+        const __m256d fractions = _mm256_sub_pd(
+            _mm256_castsi256_pd(_mm256_or_si256(_mm256_and_si256(positions, mask), oneBits)), one);
+        const __m256 f = eachTwice(_mm256_cvtpd_ps(fractions));
+        positions = _mm256_add_epi64(positions, advance);
+        const int64_t i0 = (int64_t) (at >> kFractionBits), i1 = (int64_t) ((at + delta) >> kFractionBits);
+        const int64_t i2 = (int64_t) ((at + delta2) >> kFractionBits);
+        const int64_t i3 = (int64_t) ((at + delta3) >> kFractionBits);
+        at += delta4;
+        finishFour<Quality, Int16, Steady>(taps<Int16, Mono>(base, i0), taps<Int16, Mono>(base, i1),
+                                           taps<Int16, Mono>(base, i2), taps<Int16, Mono>(base, i3), f,
+                                           Steady ? envelope : envelope + j, steadyEnvelope, gains, left + j,
+                                           right + j);
+    }
+}
+
+// Frames [0, frames) of `from` as packed stereo floats, mono values twice and
+// int16 values scaled (the same bits as the single-sample read).
+template <bool Int16, bool Mono>
+inline __attribute__((always_inline)) void toPackedFloats(const void* from, int frames, float* to) noexcept
+{
+    const int values = Mono ? frames : 2 * frames;
+    const __m256 scale = _mm256_set1_ps(voicekernel::kInt16Scale);
+    int v = 0;
+    for (; v + 8 <= values; v += 8)
+    {
+        __m256 x;
+        if constexpr (Int16)
         {
-            rest.first += j;
+            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(static_cast<const int16_t*>(from) + v));
+            x = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(raw)), scale);
         }
         else
         {
-            rest.frame += j;
-            rest.fraction += j;
+            x = _mm256_loadu_ps(static_cast<const float*>(from) + v);
         }
-        if (!Steady)
-            rest.envelope += j;
-        rest.left += j;
-        rest.right += j;
-        rest.count -= j;
-        voicerun::sse2Kernels()[voicerun::kernelIndex(Quality, Int16, Mono)](rest);
+        if constexpr (Mono)
+        {
+            // { x0, x0, x1, x1 | x4, x4, x5, x5 } and { x2, x2, x3, x3 | x6, x6, x7, x7 }.
+            const __m256 low = _mm256_unpacklo_ps(x, x), high = _mm256_unpackhi_ps(x, x);
+            _mm256_storeu_ps(to + 2 * v, _mm256_permute2f128_ps(low, high, 0x20));
+            _mm256_storeu_ps(to + 2 * v + 8, _mm256_permute2f128_ps(low, high, 0x31));
+        }
+        else
+        {
+            _mm256_storeu_ps(to + v, x);
+        }
     }
+    for (; v < values; ++v)
+    {
+        float x;
+        if constexpr (Int16)
+            x = static_cast<const int16_t*>(from)[v] * voicekernel::kInt16Scale;
+        else
+            x = static_cast<const float*>(from)[v];
+        if constexpr (Mono)
+            to[2 * v] = to[2 * v + 1] = x;
+        else
+            to[v] = x;
+    }
+}
+
+template <int Quality, bool Int16, bool Mono, bool Steady>
+void runFixed(const VoiceRun& r) noexcept
+{
+    constexpr int stride = Mono ? 1 : 2;
+    // Stereo floats read in place; other data goes through packed floats.
+    constexpr bool packs = Int16 || Mono;
+    alignas(32) float packed[packs ? 2 * kPackedFrames : 1];
+    const __m256 gains = _mm256_setr_ps(r.gainLeft, r.gainRight, r.gainLeft, r.gainRight, r.gainLeft, r.gainRight,
+                                        r.gainLeft, r.gainRight);
+    const __m256 steadyEnvelope = _mm256_set1_ps(r.steadyEnvelope);
+    const uint64_t delta = (uint64_t) (r.step * kFixedOne);
+    const int count = r.count;
+    int j = 0;
+    while (count - j >= 4)
+    {
+        const int n = (count - j) / 4 * 4 < kPassSamples ? (count - j) / 4 * 4 : kPassSamples;
+        // The pass's first read, in the double arithmetic (exact here), and the
+        // frame before it as the base.
+        const double x = (r.start + (double) (r.first + j) * r.step) - r.origin;
+        const int64_t base = (int64_t) x - 1;
+        const uint64_t at = (uint64_t) ((x - (double) base) * kFixedOne);
+        const int frames = (int) ((at + (uint64_t) (n - 1) * delta) >> kFractionBits) + 3;
+        const float* envelope = r.envelope != nullptr ? r.envelope + j : nullptr;
+        if (packs && frames <= kPackedFrames)
+        {
+            const void* from = Int16 ? (const void*) (static_cast<const int16_t*>(r.data) + base * stride)
+                                     : (const void*) (static_cast<const float*>(r.data) + base * stride);
+            toPackedFloats<Int16, Mono>(from, frames, packed);
+            fixedPass<Quality, false, false, Steady>(packed, at, delta, n, envelope, steadyEnvelope, gains,
+                                                     r.left + j, r.right + j);
+        }
+        else if constexpr (Int16)
+        {
+            fixedPass<Quality, true, Mono, Steady>(static_cast<const int16_t*>(r.data) + base * stride, at, delta, n,
+                                                   envelope, steadyEnvelope, gains, r.left + j, r.right + j);
+        }
+        else
+        {
+            fixedPass<Quality, false, Mono, Steady>(static_cast<const float*>(r.data) + base * stride, at, delta, n,
+                                                    envelope, steadyEnvelope, gains, r.left + j, r.right + j);
+        }
+        j += n;
+    }
+    if (j < count)
+        restOnBaseline<Quality, Int16, Mono>(r, j);
 }
 
 template <int Quality, bool Int16, bool Mono>
@@ -187,7 +334,9 @@ void runAvx2(const VoiceRun& r) noexcept
         return;
     }
     const bool stepped = r.frame == nullptr, steady = r.envelope == nullptr;
-    if (stepped)
+    if (stepped && voicerun::fitsFixedPoint(r))
+        steady ? runFixed<Quality, Int16, Mono, true>(r) : runFixed<Quality, Int16, Mono, false>(r);
+    else if (stepped)
         steady ? runLoop<Quality, Int16, Mono, true, true>(r) : runLoop<Quality, Int16, Mono, true, false>(r);
     else
         steady ? runLoop<Quality, Int16, Mono, false, true>(r) : runLoop<Quality, Int16, Mono, false, false>(r);

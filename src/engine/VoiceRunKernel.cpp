@@ -3,6 +3,8 @@
 #include "platform/CpuFeatures.h"
 
 #include <atomic>
+#include <bit>
+#include <cmath>
 
 namespace
 {
@@ -44,4 +46,19 @@ VoiceRunKernel voicerun::kernel(int quality, bool int16, bool mono) noexcept
 VoiceMixKernel voicerun::mixer() noexcept
 {
     return activePath() == Path::avx2 ? avx2Mixer() : sse2Mixer();
+}
+
+bool voicerun::fitsFixedPoint(const VoiceRun& r) noexcept
+{
+    if (!(r.start >= 1.0) || !(r.start < 0x1p52) || !(r.step > 0.0) || !(r.step <= kMaxFixedStep) || r.first < 0)
+        return false;
+    // An origin of whole frames at or below the start keeps each difference exact.
+    if (!(r.origin >= 0.0) || !(r.origin <= r.start) || std::floor(r.origin) != r.origin)
+        return false;
+    const double binade = std::bit_cast<double>(std::bit_cast<uint64_t>(r.start) & 0x7ff0000000000000ull);
+    // The step on the binade's grid, and the last position still inside the binade.
+    const double units = r.step / (binade * 0x1p-52);
+    if (std::floor(units) != units)
+        return false;
+    return r.start + (double) (r.first + r.count - 1) * r.step < 2.0 * binade;
 }

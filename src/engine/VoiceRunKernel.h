@@ -71,6 +71,27 @@ Path activePath() noexcept;
 // changing nothing, when the path cannot run here.
 bool forcePath(Path path) noexcept;
 
+// Evenly stepped runs in fixed point. While the positions start + k * step lie
+// in one binade they are exact multiples of its grid, 2^-52 of a frame or
+// coarser; so over a base frame just below a pass of reads, a 64-bit integer
+// with 52 fraction bits holds every read position exactly, and integer
+// additions give each read's frame and fraction with exactly the values of the
+// double arithmetic, without its conversions.
+constexpr int kFractionBits = 52;
+constexpr uint64_t kFractionMask = (uint64_t { 1 } << kFractionBits) - 1;
+constexpr double kFixedOne = 0x1p52;
+// Samples per pass, and the largest step: a pass's positions over its base,
+// below 2 + 128 * 8 frames, fit the integer bits left.
+constexpr int kPassSamples = 128;
+constexpr double kMaxFixedStep = 8.0;
+// Frames a pass may convert to packed stereo floats first (int16 and mono
+// data): steps up to about four frames per sample; larger ones read in place.
+constexpr int kPackedFrames = 516;
+
+// Whether an evenly stepped run's positions (start + (first + k) * step) - origin
+// are exact in double arithmetic and fit the fixed-point form.
+bool fitsFixedPoint(const VoiceRun& run) noexcept;
+
 // Kernel tables, indexed by kernelIndex. The AVX2 table is null where it was
 // not built (other processors, other compilers).
 constexpr int kernelIndex(int quality, bool int16, bool mono) noexcept

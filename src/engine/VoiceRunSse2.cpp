@@ -149,10 +149,166 @@ void runLoop(const VoiceRun& r) noexcept
     }
 }
 
+#if ORVEL_VOICE_SSE2
+using voicerun::kFixedOne;
+using voicerun::kFractionBits;
+using voicerun::kFractionMask;
+using voicerun::kPackedFrames;
+using voicerun::kPassSamples;
+
+// n samples (even) from the packed frames at `base`, reading sample k at the
+// fixed-point position at + k * delta over `base` (see VoiceRunKernel.h).
+template <int Quality, bool Int16, bool Mono, bool Steady>
+ORVEL_VOICE_INLINE void fixedPass(const void* base, uint64_t at, uint64_t delta, int n, const float* envelope,
+                                  Lanes steadyEnvelope, Lanes gainsTwice, float* left, float* right) noexcept
+{
+    const __m128i mask = _mm_set1_epi64x((long long) kFractionMask);
+    const __m128i oneBits = _mm_castpd_si128(_mm_set1_pd(1.0));
+    const __m128d one = _mm_set1_pd(1.0);
+    const uint64_t delta2 = 2 * delta;
+    __m128i positions = _mm_add_epi64(_mm_set1_epi64x((long long) at), _mm_set_epi64x((long long) delta, 0));
+    const __m128i advance = _mm_set1_epi64x((long long) delta2);
+    const Lanes int16Scale = Lanes::all(voicekernel::kInt16Scale);
+    for (int j = 0; j < n; j += 2)
+    {
+        // The fraction: its bits under the exponent of 1.0, minus 1.0 (both exact).
+        const __m128d fractions = _mm_sub_pd(_mm_castsi128_pd(_mm_or_si128(_mm_and_si128(positions, mask), oneBits)),
+                                             one);
+        const __m128 two = _mm_cvtpd_ps(fractions);
+        positions = _mm_add_epi64(positions, advance);
+        const int64_t i0 = (int64_t) (at >> kFractionBits), i1 = (int64_t) ((at + delta) >> kFractionBits);
+        at += delta2;
+        Lanes x = interpolateTwo<Quality>(Lanes { _mm_unpacklo_ps(two, two) }, packedTaps<Int16, Mono>(base, i0),
+                                          packedTaps<Int16, Mono>(base, i1));
+        if constexpr (Int16)
+            x = x * int16Scale;
+        x = x * (Steady ? steadyEnvelope : Lanes::twice(envelope[j], envelope[j + 1]));
+        storeTwo(x * gainsTwice, left + j, right + j);
+    }
+}
+
+// Frames [0, frames) of `from` as packed stereo floats, mono values twice and
+// int16 values scaled (the same bits as the single-sample read).
+template <bool Int16, bool Mono>
+ORVEL_VOICE_INLINE void toPackedFloats(const void* from, int frames, float* to) noexcept
+{
+    const int values = Mono ? frames : 2 * frames;
+    const __m128 scale = _mm_set1_ps(voicekernel::kInt16Scale);
+    auto put = [&](int v, __m128 x) ORVEL_VOICE_INLINE_LAMBDA
+    {
+        if constexpr (Mono)
+        {
+            _mm_storeu_ps(to + 2 * v, _mm_unpacklo_ps(x, x));
+            _mm_storeu_ps(to + 2 * v + 4, _mm_unpackhi_ps(x, x));
+        }
+        else
+        {
+            _mm_storeu_ps(to + v, x);
+        }
+    };
+    int v = 0;
+    if constexpr (Int16)
+    {
+        for (; v + 8 <= values; v += 8)
+        {
+            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(static_cast<const int16_t*>(from) + v));
+            const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
+            const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(raw, raw), 16);
+            put(v, _mm_mul_ps(_mm_cvtepi32_ps(lo), scale));
+            put(v + 4, _mm_mul_ps(_mm_cvtepi32_ps(hi), scale));
+        }
+    }
+    else
+    {
+        for (; v + 4 <= values; v += 4)
+            put(v, _mm_loadu_ps(static_cast<const float*>(from) + v));
+    }
+    for (; v < values; ++v)
+    {
+        float x;
+        if constexpr (Int16)
+            x = static_cast<const int16_t*>(from)[v] * voicekernel::kInt16Scale;
+        else
+            x = static_cast<const float*>(from)[v];
+        if constexpr (Mono)
+            to[2 * v] = to[2 * v + 1] = x;
+        else
+            to[v] = x;
+    }
+}
+
+// Passes of an evenly stepped run over packed frames; false when the run's
+// positions do not fit the fixed-point form.
+template <int Quality, bool Int16, bool Mono, bool Steady>
+bool runFixed(const VoiceRun& r) noexcept
+{
+    if (!voicerun::fitsFixedPoint(r))
+        return false;
+    constexpr int stride = Mono ? 1 : 2;
+    // Stereo floats read in place; other data goes through packed floats.
+    constexpr bool packs = Int16 || Mono;
+    alignas(16) float packed[packs ? 2 * kPackedFrames : 1];
+    const Lanes gains = Lanes::of(r.gainLeft, r.gainRight);
+    const Lanes gainsTwice = lowHalves(gains, gains);
+    const Lanes steadyEnvelope = Lanes::all(r.steadyEnvelope);
+    const uint64_t delta = (uint64_t) (r.step * kFixedOne);
+    const int count = r.count;
+    int j = 0;
+    while (count - j >= 2)
+    {
+        const int n = (count - j) / 2 * 2 < kPassSamples ? (count - j) / 2 * 2 : kPassSamples;
+        // The pass's first read, in the double arithmetic (exact here), and the
+        // frame before it as the base.
+        const double x = (r.start + (double) (r.first + j) * r.step) - r.origin;
+        const int64_t base = (int64_t) x - 1;
+        const uint64_t at = (uint64_t) ((x - (double) base) * kFixedOne);
+        const int frames = (int) ((at + (uint64_t) (n - 1) * delta) >> kFractionBits) + 3;
+        const float* envelope = r.envelope != nullptr ? r.envelope + j : nullptr;
+        if (packs && frames <= kPackedFrames)
+        {
+            const void* from = Int16 ? (const void*) (static_cast<const int16_t*>(r.data) + base * stride)
+                                     : (const void*) (static_cast<const float*>(r.data) + base * stride);
+            toPackedFloats<Int16, Mono>(from, frames, packed);
+            fixedPass<Quality, false, false, Steady>(packed, at, delta, n, envelope, steadyEnvelope, gainsTwice,
+                                                     r.left + j, r.right + j);
+        }
+        else if constexpr (Int16)
+        {
+            fixedPass<Quality, true, Mono, Steady>(static_cast<const int16_t*>(r.data) + base * stride, at, delta, n,
+                                                   envelope, steadyEnvelope, gainsTwice, r.left + j, r.right + j);
+        }
+        else
+        {
+            fixedPass<Quality, false, Mono, Steady>(static_cast<const float*>(r.data) + base * stride, at, delta, n,
+                                                    envelope, steadyEnvelope, gainsTwice, r.left + j, r.right + j);
+        }
+        j += n;
+    }
+    if (j < count)
+    {
+        // The last sample through the double arithmetic, which gives the same values.
+        VoiceRun rest = r;
+        rest.first += j;
+        if (!Steady)
+            rest.envelope += j;
+        rest.left += j;
+        rest.right += j;
+        rest.count -= j;
+        runLoop<Quality, Int16, Mono, true, true, Steady>(rest);
+    }
+    return true;
+}
+#endif
+
 template <int Quality, bool Int16, bool Mono, bool Packed>
 void runPacking(const VoiceRun& r) noexcept
 {
     const bool stepped = r.frame == nullptr, steady = r.envelope == nullptr;
+#if ORVEL_VOICE_SSE2
+    if constexpr (Packed)
+        if (stepped && (steady ? runFixed<Quality, Int16, Mono, true>(r) : runFixed<Quality, Int16, Mono, false>(r)))
+            return;
+#endif
     if (stepped)
         steady ? runLoop<Quality, Int16, Mono, Packed, true, true>(r)
                : runLoop<Quality, Int16, Mono, Packed, true, false>(r);
