@@ -223,46 +223,20 @@ inline int MVoice::renderLoop(Reader& reader, const VoiceSpanInput& in, int coun
             }
         }
         most = std::min(most, voicedetail::kRunChunk);
-        if (pitchSteady && !stepped)
+        if (!stepped)
         {
-            // Mostly a position about to enter the next binade: a few steps
-            // take it there, and the next run has its closed form again.
-            if (pos >= 1.0 && (!Reader::kStreams || cursor >= 1.0))
+            // With a steady pitch mostly a position about to enter the next
+            // binade: a few steps take it there, and the next run has its
+            // closed form again.
+            if (pitchSteady && pos >= 1.0 && (!Reader::kStreams || cursor >= 1.0))
                 most = std::min(most, 4);
-            // The increment stays as it is: only the position moves.
-            for (; n < most; ++n)
-            {
-                const double readAt = Reader::kStreams ? cursor : pos;
-                const double next = pos + inc;
-                if (!(readAt >= readFrom) || !(readAt < readBelow) || !(next < end))
-                    break;
-                if constexpr (Reader::kStreams)
-                {
-                    const double advanced = cursor + inc;
-                    if (!(advanced < advanceBelow))
-                        break;
-                    cursorAt[n] = cursor;
-                    cursor = advanced;
-                    split(n, readAt - origin);
-                }
-                else
-                {
-                    split(n, readAt);
-                }
-                posAt[n] = pos;
-                incAt[n] = inc;
-                pos = next;
-            }
-        }
-        else if (!pitchSteady)
-        {
             for (; n < most; ++n)
             {
                 const double readAt = Reader::kStreams ? cursor : pos;
                 if (!(readAt >= readFrom) || !(readAt < readBelow))
                     break;
                 double nextInc = inc;
-                if (bendMoving[s + n] != 0.0f || lfoOn)
+                if (!pitchSteady && (bendMoving[s + n] != 0.0f || lfoOn))
                 {
                     float ratio = bendRatio[s + n] * glide;
                     if (lfoDest == 1)
