@@ -1,5 +1,6 @@
 #include "engine/MAudioFile.h"
 
+#include "engine/SampleConversion.h"
 #include "engine/SampleFileKind.h"
 #include "engine/SoundFileCount.h"
 
@@ -39,16 +40,6 @@ std::unique_ptr<juce::AudioFormatReader> readerFor(const juce::File& f, const st
     return reader;
 }
 
-int16_t toInt16(float v)
-{
-    // Full-scale 32-bit value, upper 16 bits kept. Scaling by 2^31 (not 2^31 - 1)
-    // gives 16-bit sources back bit for bit.
-    // NaN (damaged float data) has no integer value: it reads as silence.
-    if (v != v)
-        return 0;
-    const double scaled = std::clamp((double) v * 2147483648.0, -2147483648.0, 2147483647.0);
-    return (int16_t) ((int32_t) scaled >> 16);
-}
 } // namespace
 
 MAudioFile::MAudioFile() = default;
@@ -133,7 +124,7 @@ int64_t MAudioFile::read16(int16_t* out, int64_t count)
         {
             const float* src = channelData.get() + c * kBlockFrames;
             for (int i = 0; i < n; ++i)
-                dst[i * numChannels + c] = toInt16(src[i]);
+                dst[i * numChannels + c] = sampleconversion::floatToInt16(src[i]);
         }
         done += n;
     }

@@ -91,14 +91,17 @@ void pcmToFloat(const uint8_t* src, int bytesPerValue, float* dst, size_t values
     convertPcm(src, bytesPerValue, dst, values);
 }
 
+int16_t floatToInt16(float value) noexcept
+{
+    const float s = value == value ? value : 0.0f;
+    const double v = std::clamp((double) s * 2147483648.0, -2147483648.0, 2147483647.0);
+    return (int16_t) ((int32_t) v >> 16);
+}
+
 void floatToInt16(const float* src, int16_t* dst, size_t values) noexcept
 {
     for (size_t i = 0; i < values; ++i)
-    {
-        const float s = src[i] == src[i] ? src[i] : 0.0f;
-        const double v = std::clamp((double) s * 2147483648.0, -2147483648.0, 2147483647.0);
-        dst[i] = (int16_t) ((int32_t) v >> 16);
-    }
+        dst[i] = floatToInt16(src[i]);
 }
 
 void int16ToFloat(const int16_t* src, float* dst, size_t values) noexcept

@@ -15,8 +15,10 @@ namespace sampleconversion
 void pcmToInt16(const uint8_t* src, int bytesPerValue, int16_t* dst, size_t values) noexcept;
 // The same into floats in [-1, 1).
 void pcmToFloat(const uint8_t* src, int bytesPerValue, float* dst, size_t values) noexcept;
-// Floats scaled by 2^31 with their upper 16 bits kept, so that 16-bit data
-// comes back bit for bit; NaN (damaged data) reads as silence.
+// Floats scaled by 2^31 (not 2^31 - 1) with their upper 16 bits kept, so
+// that 16-bit data comes back bit for bit; NaN (damaged data) has no integer
+// value and reads as silence.
+int16_t floatToInt16(float value) noexcept;
 void floatToInt16(const float* src, int16_t* dst, size_t values) noexcept;
 void int16ToFloat(const int16_t* src, float* dst, size_t values) noexcept;
 } // namespace sampleconversion
