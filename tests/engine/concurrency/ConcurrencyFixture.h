@@ -115,7 +115,9 @@ inline std::unique_ptr<MInstrument> makeStreamingInstrument(const SampleFolder& 
 // another, sometimes after a pause of up to a few periods; `afterBlock` runs
 // on it after each block) and a MIDI thread (notes, controllers, pitch bend through addEvent)
 // while `edit` runs on the calling thread, again and again until it returns
-// false or the run is over; what the threads did goes into `result`.
+// false or the run is over (the run time, and on a loaded machine longer until
+// the threads, and `edit` at least `minimumEdits` times, have done some work);
+// what the threads did goes into `result`.
 struct RunResult
 {
     std::atomic<long> blocks { 0 };
@@ -126,7 +128,7 @@ struct RunResult
 
 inline void runAlongside(RunResult& result, MInstrument& inst, const std::function<bool(std::mt19937&)>& edit,
                          std::chrono::milliseconds runTime = kRunTime, bool irregularBlocks = false,
-                         const std::function<void()>& afterBlock = {})
+                         const std::function<void()>& afterBlock = {}, int minimumEdits = 0)
 {
     std::atomic<bool> stop { false };
     std::thread audio([&] {
@@ -181,13 +183,15 @@ inline void runAlongside(RunResult& result, MInstrument& inst, const std::functi
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
-    // The run time, and on a loaded machine (sanitizer builds) longer until
-    // the other threads have done some work too.
     std::mt19937 rng(11);
     const auto start = Clock::now();
-    const auto busyEnough = [&] { return result.blocks.load() >= 20 && result.midiEvents.load() >= 20; };
+    int edits = 0;
+    const auto busyEnough = [&] {
+        return result.blocks.load() >= 20 && result.midiEvents.load() >= 20 && edits >= minimumEdits;
+    };
     while (edit(rng))
     {
+        ++edits;
         const auto elapsed = Clock::now() - start;
         if ((elapsed >= runTime && busyEnough()) || elapsed >= 10 * runTime)
             break;

@@ -184,7 +184,7 @@ TEST_P(EditsWhilePlaying, NoBlockIsSkippedAndNothingTakenOutIsHeard)
             }
         }
         return true;
-    }, std::chrono::milliseconds(1000), true, [&] { checkVoices(); });
+    }, std::chrono::milliseconds(1000), true, [&] { checkVoices(); }, 20);
 
     EXPECT_GE(r.blocks.load(), 20);
     EXPECT_EQ(r.nonFinite, 0) << "a voice or grid still read a zone an edit had taken out";
