@@ -163,7 +163,7 @@ TEST_F(Concurrency, ProjectLoadsWhileRendering)
         EXPECT_FALSE(inst->busy.load());
         ++loads;
         return true;
-    });
+    }, kRunTime, false, {}, 2);
     expectHealthy(r, inst->params.activeMaxVoice);
     EXPECT_GT(loads, 1);
     EXPECT_EQ(zoneCount(*inst), zonesSaved);
