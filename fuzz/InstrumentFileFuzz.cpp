@@ -26,6 +26,10 @@ struct VoiceKey
     int bufferFrames = 0;
     bool int16 = false;
     bool operator==(const VoiceKey&) const = default;
+    bool sameKind(const VoiceKey& o) const
+    {
+        return streaming == o.streaming && bufferFrames == o.bufferFrames && int16 == o.int16;
+    }
 };
 
 VoiceKey keyOf(const InstrumentParams& p)
@@ -39,14 +43,17 @@ VoiceKey keyOf(const InstrumentParams& p)
 // layout met recently: building an instrument (voices, effects) costs more
 // than most inputs, and so does building voices with large stream buffers;
 // every load replaces the whole content anyway. An input goes to the
-// instrument whose voices fit it, else to the least recently used one, whose
-// voices the load then rebuilds.
+// instrument whose voices fit it, else to one with voices of the same kind
+// (the load keeps them and builds or frees only the difference in number),
+// else to the least recently used one, whose voices the load then rebuilds.
 class InstrumentPool
 {
 public:
     MInstrument& forKey(const VoiceKey& key)
     {
         auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.key == key; });
+        if (it == entries.end())
+            it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.key.sameKind(key); });
         if (it == entries.end())
         {
             if (entries.size() < kInstruments)
@@ -56,8 +63,8 @@ public:
                 entries.push_back({ key, std::unique_ptr<MInstrument>(instrument) });
             }
             it = std::prev(entries.end());
-            it->key = key;
         }
+        it->key = key;
         entries.splice(entries.begin(), entries, it);
         return *entries.front().instrument;
     }

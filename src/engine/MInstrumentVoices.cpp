@@ -34,16 +34,22 @@ void MInstrument::rebuildVoices()
         return;
     }
 
-    // Build the new set first so that the audio thread is held off only for the swap.
-    std::vector<std::unique_ptr<MVoice>> fresh;
-    fresh.reserve((size_t) count);
-    for (int i = 0; i < count; ++i)
+    // Voices of the same kind (buffer size and sample format) are kept when
+    // only their number changes; the rest are built first, so that the audio
+    // thread is held off only for the exchange.
+    const bool sameKind = layout.streaming == voiceLayout.streaming && layout.bufferFrames == voiceLayout.bufferFrames
+                          && layout.int16 == voiceLayout.int16;
+    const size_t kept = sameKind ? std::min(voices.size(), (size_t) count) : 0;
+    std::vector<std::unique_ptr<MVoice>> fresh((size_t) count);
+    for (size_t i = kept; i < fresh.size(); ++i)
     {
         if (streaming)
-            fresh.push_back(std::make_unique<MDSVoice>(this, frames, int16));
+            fresh[i] = std::make_unique<MDSVoice>(this, frames, int16);
         else
-            fresh.push_back(std::make_unique<MVoice>(this));
+            fresh[i] = std::make_unique<MVoice>(this);
     }
+    std::vector<std::unique_ptr<MVoice>> retired;
+    retired.reserve(voices.size());
     std::vector<float> scratch;
     if (spanScratch.size() < kSpanScratchValues)
         scratch.assign(kSpanScratchValues, 0.0f);
@@ -51,12 +57,19 @@ void MInstrument::rebuildVoices()
     ScopedStructureEdit edit(structureLock);
     changeStructure([&]() noexcept {
         stopAllVoices();
+        for (size_t i = 0; i < voices.size(); ++i)
+        {
+            if (i < kept)
+                fresh[i] = std::move(voices[i]);
+            else
+                retired.push_back(std::move(voices[i])); // reserved: no allocation
+        }
         voices.swap(fresh);
         voiceLayout = layout;
         if (!scratch.empty())
             spanScratch.swap(scratch);
     });
-    // `fresh` now holds the old voices and frees them after the change.
+    // `retired` frees the voices left over after the change.
 }
 
 void MInstrument::serviceStreams()

@@ -1,5 +1,6 @@
-// rebuildVoices keeps the voices when their number, stream buffer size and
-// sample format stay, and stops them all the same; any change builds new ones.
+// rebuildVoices keeps the voices when their stream buffer size and sample
+// format stay (as many as still fit when their number changes), and stops
+// them all the same; any other change builds new ones.
 
 #include "PlaybackFixture.h"
 
@@ -39,20 +40,36 @@ TEST(VoiceReuse, SameLayoutKeepsStoppedVoicesAndAnyChangeRebuilds)
     {
         const char* what;
         void (*apply)(InstrumentParams&);
+        bool keepsVoices;
     };
     const Change changes[] = {
-        { "voice count", [](InstrumentParams& p) { p.activeMaxVoice = 9; } },
-        { "buffer size", [](InstrumentParams& p) { p.activeBufferSize = 8192; } },
-        { "sample format", [](InstrumentParams& p) { p.activePrecision = 0; } },
-        { "memory mode", [](InstrumentParams& p) { p.activeDfd = 0; } },
+        { "more voices", [](InstrumentParams& p) { p.activeMaxVoice = 11; }, true },
+        { "fewer voices", [](InstrumentParams& p) { p.activeMaxVoice = 3; }, true },
+        { "buffer size", [](InstrumentParams& p) { p.activeBufferSize = 8192; }, false },
+        { "sample format", [](InstrumentParams& p) { p.activePrecision = 0; }, false },
+        { "memory mode", [](InstrumentParams& p) { p.activeDfd = 0; }, false },
     };
     for (const auto& c : changes)
     {
+        inst->addEventAt(0x90, 0, 60, 100, 0);
+        render(*inst, 256);
         const auto previous = voicesOf(*inst);
         c.apply(inst->params);
         inst->rebuildVoices();
         const auto now = voicesOf(*inst);
-        EXPECT_NE(now.front(), previous.front()) << c.what;
-        EXPECT_EQ((int) now.size(), inst->params.activeMaxVoice) << c.what;
+        ASSERT_EQ((int) now.size(), inst->params.activeMaxVoice) << c.what;
+        const size_t common = std::min(now.size(), previous.size());
+        EXPECT_EQ(std::equal(now.begin(), now.begin() + (long) common, previous.begin()), c.keepsVoices) << c.what;
+        EXPECT_EQ(activeVoices(*inst), 0) << c.what;
+        if (c.keepsVoices)
+        {
+            // Every voice, kept or new, plays: a chord as large as the voice count.
+            for (int k = 0; k < inst->params.activeMaxVoice; ++k)
+                inst->addEventAt(0x90, 0, 40 + k, 100, 0);
+            render(*inst, 256);
+            EXPECT_EQ(activeVoices(*inst), inst->params.activeMaxVoice) << c.what;
+            inst->addEventAt(0xB0, 0, 120, 0, 0);
+            render(*inst, 256);
+        }
     }
 }
