@@ -11,6 +11,8 @@
 #include "model/MInstrument.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <list>
 #include <memory>
 
@@ -30,6 +32,11 @@ struct VoiceKey
     {
         return streaming == o.streaming && bufferFrames == o.bufferFrames && int16 == o.int16;
     }
+    // The voices' two stereo stream buffers each.
+    size_t bufferBytes() const
+    {
+        return (size_t) count * 2 * (size_t) bufferFrames * 2 * (int16 ? sizeof(int16_t) : sizeof(float));
+    }
 };
 
 VoiceKey keyOf(const InstrumentParams& p)
@@ -43,29 +50,46 @@ VoiceKey keyOf(const InstrumentParams& p)
 // layout met recently: building an instrument (voices, effects) costs more
 // than most inputs, and so does building voices with large stream buffers;
 // every load replaces the whole content anyway. An input goes to the
-// instrument whose voices fit it, else to one with voices of the same kind
-// (the load keeps them and builds or frees only the difference in number),
-// else to the least recently used one, whose voices the load then rebuilds.
+// instrument whose voices fit it, else to a new one while there is room, else
+// to the one with voices of the same kind and the nearest number (the load
+// keeps them and builds or frees only the difference), else to the least
+// recently used one, whose voices the load then rebuilds.
 class InstrumentPool
 {
 public:
     MInstrument& forKey(const VoiceKey& key)
     {
         auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.key == key; });
-        if (it == entries.end())
-            it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.key.sameKind(key); });
+        if (it == entries.end() && entries.size() < kInstruments)
+        {
+            auto* instrument = new MInstrument();
+            instrument->setDelegate(&fuzzsupport::relocatingDelegate());
+            it = entries.insert(entries.end(), { key, std::unique_ptr<MInstrument>(instrument) });
+        }
         if (it == entries.end())
         {
-            if (entries.size() < kInstruments)
-            {
-                auto* instrument = new MInstrument();
-                instrument->setDelegate(&fuzzsupport::relocatingDelegate());
-                entries.push_back({ key, std::unique_ptr<MInstrument>(instrument) });
-            }
-            it = std::prev(entries.end());
+            // Full: the instrument with voices of the same kind and the nearest
+            // number, else the least recently used one.
+            auto cost = [&](const Entry& e) {
+                return e.key.sameKind(key) ? std::abs(e.key.count - key.count) : std::numeric_limits<int>::max();
+            };
+            it = std::min_element(entries.begin(), entries.end(),
+                                  [&](const Entry& a, const Entry& b) { return cost(a) < cost(b); });
+            if (!it->key.sameKind(key))
+                it = std::prev(entries.end());
         }
         it->key = key;
         entries.splice(entries.begin(), entries, it);
+        // The least recently used instruments go while their buffers together
+        // pass the budget; never the one returned.
+        size_t bytes = 0;
+        for (const auto& e : entries)
+            bytes += e.key.bufferBytes();
+        while (entries.size() > 1 && bytes > kBufferBudget)
+        {
+            bytes -= entries.back().key.bufferBytes();
+            entries.pop_back();
+        }
         return *entries.front().instrument;
     }
 
@@ -73,9 +97,12 @@ public:
     MInstrument& any() { return entries.empty() ? forKey(VoiceKey {}) : *entries.front().instrument; }
 
 private:
-    // Few enough that their stream buffers stay within the fuzzers' memory
-    // limit at the largest layout the engine allows.
-    static constexpr size_t kInstruments = 4;
+    // Enough for the voice kinds a corpus keeps coming back to; their stream
+    // buffers together stay within a budget well inside the fuzzers' memory
+    // limit (one instrument at the largest layout the engine allows holds
+    // about 360 MB).
+    static constexpr size_t kInstruments = 8;
+    static constexpr size_t kBufferBudget = size_t { 800 } << 20;
 
     struct Entry
     {

@@ -115,7 +115,10 @@ bool MDSVoice::start(SampleZone* z, int n, int velocity, int c) noexcept
 void MDSVoice::postRequest(uint32_t s, uint32_t count) noexcept
 {
     requestWord.store(packRequest(s, count), std::memory_order_release);
-    StreamingThread::signal();
+    // Offline rendering fills on its own thread when a buffer is due
+    // (waitForRefill): waking the streaming thread would only contend for it.
+    if (!instrument->waitForStreamRefills)
+        StreamingThread::signal();
 }
 
 void MDSVoice::stopStream() noexcept
@@ -380,6 +383,10 @@ int MDSVoice::renderSpan(const VoiceSpanInput& in, int count, float* left, float
 
 bool MDSVoice::serviceRequests()
 {
+    // Most voices of a round have nothing posted: they cost two loads, not a
+    // lock. A request posted after this look signals another round.
+    if (!refillPending())
+        return false;
     std::lock_guard<std::mutex> lock(mutex);
     bool filled = false;
     for (;;)
