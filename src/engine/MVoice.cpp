@@ -97,7 +97,7 @@ bool MVoice::start(SampleZone* z, int n, int velocity, int c) noexcept
         const float groupTune = z->group() != nullptr ? z->group()->params.tune : 0.0f;
         float semitones = (groupTune * 100.0f + z->params.tune) / 100.0f;
         if (z->params.staticPitch == 0)
-            semitones += (float) (n - z->params.rootNote);
+            semitones += (float) n - (float) z->params.rootNote; // a damaged root would overflow an int difference
         baseRatio = semitonesToRatio(semitones) * rate;
     }
 
