@@ -52,6 +52,15 @@ endif()
 orvel_add_juce_library(orvel_juce_base
   juce::juce_core juce::juce_audio_basics juce::juce_audio_formats)
 
+if(ORVEL_FUZZ)
+  # The framework's core (strings and their pool, XML, streams) compares text
+  # character by character for every name it looks up: its comparison hooks
+  # cost the layout fuzzer most of its time and guide it to nothing of ours.
+  # It keeps its edge coverage; our own readers keep their hooks.
+  set_property(SOURCE ${JUCE_MODULES_DIR}/juce_core/juce_core.cpp
+    APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+endif()
+
 # The GUI, device and utility modules, compiled once on top of orvel_juce_base
 # (which already holds core, audio_basics and audio_formats; none of those
 # depend on which GUI modules exist on Windows or Linux). Only the app and its
