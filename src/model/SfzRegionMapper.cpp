@@ -377,8 +377,8 @@ std::optional<SfzRegionPlan> SfzRegionMapper::map(const SfzRegion& region, const
                 result.add(at(op), quoted(name, op.value) + " not carried over: a group follows one rule");
         }
     {
-        const int loChan = (int) number("lochan").value_or(1.0);
-        const int hiChan = (int) number("hichan").value_or(16.0);
+        const int loChan = toInt(number("lochan").value_or(1.0));
+        const int hiChan = toInt(number("hichan").value_or(16.0));
         if (loChan > 1 || hiChan < 16)
         {
             if (loChan == hiChan && loChan >= 1 && loChan <= 16 && plan.selection == 0)

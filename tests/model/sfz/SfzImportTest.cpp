@@ -100,6 +100,7 @@ TEST_F(SfzImportTest, EachMappedOpcode)
         { "sw_last=24 locc1=10", [](auto& g, auto&, auto&) { EXPECT_EQ(g.params.selection, 2); }, "one key switch or one controller" },
         { "lochan=3 hichan=3", [](auto& g, auto&, auto&) { EXPECT_EQ(g.params.selection, 1); EXPECT_EQ(g.params.midiChannel, 2); }, nullptr },
         { "lochan=3 hichan=5", [](auto& g, auto&, auto&) { EXPECT_EQ(g.params.selection, 0); }, "channel range 3-5" },
+        { "lochan=2 hichan=1e30", [](auto& g, auto&, auto&) { EXPECT_EQ(g.params.selection, 0); }, "channel range 2-2147483647" },
         { "lorand=0 hirand=0.5", [](auto& g, auto&, auto&) { EXPECT_EQ(g.params.overlap, 3); }, nullptr },
         { "seq_length=2 seq_position=1", [](auto& g, auto&, auto&) { EXPECT_EQ(g.params.overlap, 1); }, nullptr },
         { "output=2", [](auto& g, auto&, auto&) { EXPECT_EQ(g.params.output, 2); }, nullptr },
