@@ -123,22 +123,7 @@ inline __attribute__((always_inline)) void finishFour(__m256 t0, __m256 t1, __m2
 template <int Quality, bool Int16, bool Mono>
 void restOnBaseline(const VoiceRun& r, int from) noexcept
 {
-    VoiceRun rest = r;
-    if (r.frame == nullptr)
-    {
-        rest.first += from;
-    }
-    else
-    {
-        rest.frame += from;
-        rest.fraction += from;
-    }
-    if (r.envelope != nullptr)
-        rest.envelope += from;
-    rest.left += from;
-    rest.right += from;
-    rest.count -= from;
-    voicerun::sse2Kernels()[voicerun::kernelIndex(Quality, Int16, Mono)](rest);
+    voicerun::sse2Kernels()[voicerun::kernelIndex(Quality, Int16, Mono)](voicerun::runFrom(r, from));
 }
 
 template <int Quality, bool Int16, bool Mono, bool Stepped, bool Steady>
@@ -293,12 +278,7 @@ void runFixed(const VoiceRun& r) noexcept
     while (count - j >= 4)
     {
         const int n = (count - j) / 4 * 4 < kPassSamples ? (count - j) / 4 * 4 : kPassSamples;
-        // The pass's first read, in the double arithmetic (exact here), and the
-        // frame before it as the base.
-        const double x = (r.start + (double) (r.first + j) * r.step) - r.origin;
-        const int64_t base = (int64_t) x - 1;
-        const uint64_t at = (uint64_t) ((x - (double) base) * kFixedOne);
-        const int frames = (int) ((at + (uint64_t) (n - 1) * delta) >> kFractionBits) + 3;
+        const auto [base, at, frames] = voicerun::fixedPassAt(r, j, n, delta);
         const float* envelope = r.envelope != nullptr ? r.envelope + j : nullptr;
         if (packs && frames <= kPackedFrames)
         {

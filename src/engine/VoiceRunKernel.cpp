@@ -62,3 +62,31 @@ bool voicerun::fitsFixedPoint(const VoiceRun& r) noexcept
         return false;
     return r.start + (double) (r.first + r.count - 1) * r.step < 2.0 * binade;
 }
+
+voicerun::FixedPass voicerun::fixedPassAt(const VoiceRun& r, int from, int samples, uint64_t delta) noexcept
+{
+    const double x = (r.start + (double) (r.first + from) * r.step) - r.origin;
+    const int64_t base = (int64_t) x - 1;
+    const uint64_t at = (uint64_t) ((x - (double) base) * kFixedOne);
+    return { base, at, (int) ((at + (uint64_t) (samples - 1) * delta) >> kFractionBits) + 3 };
+}
+
+VoiceRun voicerun::runFrom(const VoiceRun& r, int from) noexcept
+{
+    VoiceRun rest = r;
+    if (r.frame == nullptr)
+    {
+        rest.first += from;
+    }
+    else
+    {
+        rest.frame += from;
+        rest.fraction += from;
+    }
+    if (r.envelope != nullptr)
+        rest.envelope += from;
+    rest.left += from;
+    rest.right += from;
+    rest.count -= from;
+    return rest;
+}

@@ -92,6 +92,22 @@ constexpr int kPackedFrames = 516;
 // are exact in double arithmetic and fit the fixed-point form.
 bool fitsFixedPoint(const VoiceRun& run) noexcept;
 
+// Where one pass of a fixed-point run reads: `base` is the frame just below
+// its first read, `at` that read's position over `base` (52 fraction bits)
+// and `frames` the frames from `base` that its reads and their taps span.
+// Computed in the double arithmetic, which is exact for such runs. Shared by
+// both instruction sets from this baseline-built file.
+struct FixedPass
+{
+    int64_t base;
+    uint64_t at;
+    int frames;
+};
+FixedPass fixedPassAt(const VoiceRun& run, int from, int samples, uint64_t delta) noexcept;
+
+// The part of a run from sample `from` on.
+VoiceRun runFrom(const VoiceRun& run, int from) noexcept;
+
 // Kernel tables, indexed by kernelIndex. The AVX2 table is null where it was
 // not built (other processors, other compilers).
 constexpr int kernelIndex(int quality, bool int16, bool mono) noexcept

@@ -257,12 +257,7 @@ bool runFixed(const VoiceRun& r) noexcept
     while (count - j >= 2)
     {
         const int n = (count - j) / 2 * 2 < kPassSamples ? (count - j) / 2 * 2 : kPassSamples;
-        // The pass's first read, in the double arithmetic (exact here), and the
-        // frame before it as the base.
-        const double x = (r.start + (double) (r.first + j) * r.step) - r.origin;
-        const int64_t base = (int64_t) x - 1;
-        const uint64_t at = (uint64_t) ((x - (double) base) * kFixedOne);
-        const int frames = (int) ((at + (uint64_t) (n - 1) * delta) >> kFractionBits) + 3;
+        const auto [base, at, frames] = voicerun::fixedPassAt(r, j, n, delta);
         const float* envelope = r.envelope != nullptr ? r.envelope + j : nullptr;
         if (packs && frames <= kPackedFrames)
         {
@@ -284,18 +279,8 @@ bool runFixed(const VoiceRun& r) noexcept
         }
         j += n;
     }
-    if (j < count)
-    {
-        // The last sample through the double arithmetic, which gives the same values.
-        VoiceRun rest = r;
-        rest.first += j;
-        if (!Steady)
-            rest.envelope += j;
-        rest.left += j;
-        rest.right += j;
-        rest.count -= j;
-        runLoop<Quality, Int16, Mono, true, true, Steady>(rest);
-    }
+    if (j < count) // the last sample through the double arithmetic, which gives the same values
+        runLoop<Quality, Int16, Mono, true, true, Steady>(voicerun::runFrom(r, j));
     return true;
 }
 #endif
