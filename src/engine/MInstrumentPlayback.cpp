@@ -220,8 +220,7 @@ void MInstrument::renderSpan(float* const* outputs, int outputCount, int from, i
             {
                 // Outputs beyond any pair (damaged files) play on the main pair only.
                 const int k = g->params.output;
-                if (k > 0 && k < outputCount && 2 * k + 1 < outputCount && outputs[2 * k] != nullptr
-                    && outputs[2 * k + 1] != nullptr)
+                if (k > 0 && k < outputCount / 2 && outputs[2 * k] != nullptr && outputs[2 * k + 1] != nullptr)
                 {
                     auxLeft = outputs[2 * k] + from;
                     auxRight = outputs[2 * k + 1] + from;
